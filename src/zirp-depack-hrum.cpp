@@ -1,0 +1,144 @@
+// Hrum 3.5: one decoding routine, built twice: the checker validates the whole
+// stream (header included) and writes nothing; the depacker, run only after
+// the checker accepted the stream, puts the data into the window and, with the
+// ZX header, the five data bytes that travel in it.
+#include <cstdio>
+
+#include "zirp-depack.h"
+#include "zirp-globals.h"
+
+namespace {
+
+constexpr const char *BITS_FAIL = "zirp-depack-hrum:{} - Can't get bits from input stream!";
+constexpr const char *BYTE_FAIL = "zirp-depack-hrum:{} - Can't get byte from input stream!";
+constexpr const char *REWIND_FAIL = "zirp-depack-hrum:{} - Can't rewind input stream!";
+constexpr ULONG HEADER_DATA = 5;
+constexpr ULONG HEADER_MARK = 0x10;
+constexpr LONG FAR_BASE = 4096;
+constexpr ULONG MAX_GROUPS = 4;
+
+struct reader {
+    bool failed = false;
+    ULONG bits(ULONG n) {
+        if (failed) return 0;
+        ULONG v = depack_getbits(n, 2);
+        if (v == READ_FAIL) {
+            std::puts(BITS_FAIL);
+            failed = true;
+            return 0;
+        }
+        return v;
+    }
+    ULONG byte() {
+        if (failed) return 0;
+        ULONG v = depack_getbyte(1);
+        if (v == READ_FAIL) {
+            std::puts(BYTE_FAIL);
+            failed = true;
+            return 0;
+        }
+        return v;
+    }
+};
+
+template <bool Checking>
+ULONG decode_hrum() {
+    if (depack_getbyte(0) == READ_FAIL) {
+        std::puts(REWIND_FAIL);
+        return 0;
+    }
+    reader in;
+    if (wrk.zxheader) {
+        for (ULONG i = 0; i < HEADER_DATA; ++i) in.byte();
+        ULONG mark1 = in.byte();
+        ULONG mark2 = in.byte();
+        if (in.failed) return 0;
+        if (Checking && (mark1 != HEADER_MARK || mark2 != HEADER_MARK)) {
+            std::puts("zirp-depack-hrum:{} - Wrong ZX-header!");
+            return 0;
+        }
+    }
+    if (depack_getbits(0, 1) == READ_FAIL) {
+        std::puts(BITS_FAIL);
+        return 0;
+    }
+    UBYTE first = static_cast<UBYTE>(in.byte());
+    if (in.failed) return 0;
+    if (!Checking && !depack_outbyte(first, 2)) return 0;
+
+    for (;;) {
+        LONG length = 1, disp = 0;
+        if (in.bits(1)) {
+            UBYTE literal = static_cast<UBYTE>(in.byte());
+            if (in.failed) return 0;
+            if (!Checking && !depack_outbyte(literal, 2)) return 0;
+            continue;
+        }
+        bool with_disp_code = true;
+        switch (in.bits(2)) {
+        case 0b00:
+            disp = static_cast<LONG>(in.bits(3)) - 8;
+            with_disp_code = false;
+            break;
+        case 0b01:
+            length = 2;
+            disp = static_cast<LONG>(in.byte()) - 256;
+            with_disp_code = false;
+            break;
+        case 0b10:
+            length = 3;
+            break;
+        default: {
+            ULONG group = in.bits(2);
+            if (in.failed) return 0;
+            if (group == 0) {
+                length = static_cast<LONG>(in.byte());
+                if (in.failed) return 0;
+                if (length == 0) goto end_marker;
+            } else {
+                length = 3 + static_cast<LONG>(group);
+                for (ULONG groups = 1; group == 0b11 && groups < MAX_GROUPS && !in.failed; ++groups) {
+                    group = in.bits(2);
+                    length += static_cast<LONG>(group);
+                }
+            }
+            break;
+        }
+        }
+        if (with_disp_code) {
+            if (in.bits(1) == 0) {
+                disp = static_cast<LONG>(in.byte()) - 256;
+            } else {
+                LONG high = static_cast<LONG>(in.bits(4));
+                disp = high * 256 + static_cast<LONG>(in.byte()) - FAR_BASE;
+            }
+        }
+        if (in.failed) return 0;
+        if (Checking) {
+            if (static_cast<ULONG>(-disp) > wrk.maxwin) {
+                std::printf("zirp-depack-hrum:{} - Wrong lookback displacement of %d, greater than maxwin\n", -disp);
+                return 0;
+            }
+        } else if (!depack_repeat(disp, static_cast<ULONG>(length))) {
+            return 0;
+        }
+    }
+
+end_marker:
+    if (Checking || !wrk.zxheader) return 1;
+    // The header holds the last five data bytes.
+    if (depack_getbyte(0) == READ_FAIL) {
+        std::puts(REWIND_FAIL);
+        return 0;
+    }
+    for (ULONG i = 0; i < HEADER_DATA; ++i) {
+        ULONG b = in.byte();
+        if (in.failed || !depack_outbyte(static_cast<UBYTE>(b), 2)) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+ULONG checker_hrum() { return decode_hrum<true>(); }
+ULONG depacker_hrum() { return decode_hrum<false>(); }

@@ -1,0 +1,124 @@
+// MegaLZ: one decoding routine, built twice: the checker validates the whole
+// stream and writes nothing; the depacker, run only after the checker accepted
+// the stream, puts the data into the window.
+#include <cstdio>
+
+#include "zirp-depack.h"
+#include "zirp-globals.h"
+
+namespace {
+
+constexpr const char *BITS_FAIL = "zirp-depack-megalz:{} - Can't get bits from input stream!";
+constexpr const char *BYTE_FAIL = "zirp-depack-megalz:{} - Can't get byte from input stream!";
+constexpr ULONG END_MARKER_BITLEN = 9;
+constexpr ULONG LONGEST_BITLEN = 7;
+constexpr LONG MAX_LENGTH = 255;
+constexpr LONG FAR_BASE = 4352;
+
+struct reader {
+    bool failed = false;
+    ULONG bits(ULONG n) {
+        if (failed) return 0;
+        ULONG v = depack_getbits(n, 2);
+        if (v == READ_FAIL) {
+            std::puts(BITS_FAIL);
+            failed = true;
+            return 0;
+        }
+        return v;
+    }
+    ULONG byte() {
+        if (failed) return 0;
+        ULONG v = depack_getbyte(1);
+        if (v == READ_FAIL) {
+            std::puts(BYTE_FAIL);
+            failed = true;
+            return 0;
+        }
+        return v;
+    }
+};
+
+template <bool Checking>
+ULONG decode_megalz() {
+    if (depack_getbyte(0) == READ_FAIL) {
+        std::puts("zirp-depack-megalz:{} - Can't rewind input stream!");
+        return 0;
+    }
+    reader in;
+    UBYTE first = static_cast<UBYTE>(in.byte());
+    if (in.failed) return 0;
+    if (!Checking && !depack_outbyte(first, 2)) return 0;
+    if (depack_getbits(0, 1) == READ_FAIL) {
+        std::puts(BITS_FAIL);
+        return 0;
+    }
+
+    for (;;) {
+        LONG length = 1, disp = 0;
+        if (in.bits(1)) {
+            UBYTE literal = static_cast<UBYTE>(in.byte());
+            if (in.failed) return 0;
+            if (!Checking && !depack_outbyte(literal, 2)) return 0;
+            continue;
+        }
+        bool with_disp_code = false;
+        switch (in.bits(2)) {
+        case 0b00:
+            disp = static_cast<LONG>(in.bits(3)) - 8;
+            break;
+        case 0b01:
+            length = 2;
+            disp = static_cast<LONG>(in.byte()) - 256;
+            break;
+        case 0b10:
+            length = 3;
+            with_disp_code = true;
+            break;
+        default: {
+            // Zero bits up to a one: their count, the one included, is the bit length.
+            ULONG bitlen = 0;
+            ULONG bit = 0;
+            while (!bit && bitlen < END_MARKER_BITLEN + 1) {
+                ++bitlen;
+                bit = in.bits(1);
+                if (in.failed) return 0;
+            }
+            if (bit && bitlen == END_MARKER_BITLEN) return 1;
+            if (!bit || bitlen > LONGEST_BITLEN) {
+                std::puts("zirp-depack-megalz:{} - Wrong LZ code");
+                return 0;
+            }
+            length = static_cast<LONG>((1u << bitlen) + in.bits(bitlen) + 2);
+            if (!in.failed && length > MAX_LENGTH) {
+                std::puts("zirp-depack-megalz:{} - Wrong LZ code");
+                return 0;
+            }
+            with_disp_code = true;
+            break;
+        }
+        }
+        if (with_disp_code) {
+            if (in.bits(1) == 0) {
+                disp = static_cast<LONG>(in.byte()) - 256;
+            } else {
+                LONG high = static_cast<LONG>(in.bits(4));
+                disp = high * 256 + static_cast<LONG>(in.byte()) - FAR_BASE;
+            }
+        }
+        if (in.failed) return 0;
+        if (Checking) {
+            if (static_cast<ULONG>(-disp) > wrk.maxwin) {
+                std::printf("zirp-depack-megalz:{} - Wrong lookback displacement of %d, greater than maxwin\n", -disp);
+                return 0;
+            }
+        } else if (!depack_repeat(disp, static_cast<ULONG>(length))) {
+            return 0;
+        }
+    }
+}
+
+}  // namespace
+
+ULONG checker_megalz() { return decode_megalz<true>(); }
+ULONG depacker_megalz() { return decode_megalz<false>(); }

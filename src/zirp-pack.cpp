@@ -1,0 +1,79 @@
+// Packing mode: index, list, price and relax every position once, walk the
+// cheapest chain back, and hand it to the format's emitter.
+#include <cstdio>
+
+#include "zirp-emit.h"
+#include "zirp-globals.h"
+#include "zirp-lz.h"
+#include "zirp-optimal.h"
+#include "zirp-tb.h"
+
+namespace {
+lzcode codes[LZ_CODES_SIZE];
+}
+
+ULONG pack() {
+    lz_price_fn get_lz_price;
+    ULONG (*emit)(optchain *, ULONG);
+    ULONG header_bytes;
+    switch (wrk.packtype) {
+    case PK_MLZ:
+        get_lz_price = get_lz_price_megalz;
+        emit = emit_megalz;
+        header_bytes = 0;
+        break;
+    case PK_HRM:
+        get_lz_price = get_lz_price_hrum;
+        emit = emit_hrum;
+        header_bytes = 5;
+        break;
+    case PK_HST:
+        get_lz_price = get_lz_price_hrust;
+        emit = emit_hrust;
+        header_bytes = 6;
+        break;
+    default:
+        std::puts("zirp-pack:pack() - format unsupported!");
+        return 0;
+    }
+
+    ULONG actual_len = wrk.inlen;
+    if (wrk.zxheader) {
+        if (header_bytes == 0) {
+            std::puts("zirp-pack:pack() - there must be no zxheader for anything except hrust or hrum!");
+            return 0;
+        }
+        actual_len -= header_bytes;  // those last bytes travel in the header
+    }
+
+    init_tb();
+    ULONG result = 0;
+    UBYTE *hash = build_hash(wrk.indata, actual_len);
+    optchain *optch = nullptr;
+    if (!hash) {
+        std::puts("zirp-pack:pack() - build_hash() failed!");
+    } else if (!(optch = make_optch(actual_len))) {
+        std::puts("zirp-pack:pack() - can't make optchain array!");
+    } else if (wrk.greedy) {
+        std::puts("zirp-pack:pack() - greedy coding not supported!");
+    } else {
+        result = 1;
+        for (ULONG position = 1; position < actual_len; ++position) {
+            if (!add_tb(static_cast<UWORD>(wrk.indata[position - 1] * 256 + wrk.indata[position]), position)) {
+                std::puts("zirp-pack:pack() - add_tb() failed!");
+                result = 0;
+                break;
+            }
+            make_lz_codes(position, actual_len, hash, codes);
+            update_optch(position, codes, get_lz_price, optch);
+        }
+        if (result) {
+            reverse_optch(optch, actual_len);
+            result = emit(optch, actual_len) ? 1 : 0;
+        }
+    }
+    free_optch(optch);
+    destroy_hash(hash);
+    free_tb();
+    return result;
+}

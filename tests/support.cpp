@@ -1,0 +1,242 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "zirp-depack.h"
+#include "zirp-globals.h"
+#include "zirp-optimal.h"
+#include "zirp-parsearg.h"
+
+namespace fs = std::filesystem;
+
+namespace zt {
+
+run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(pipefd[1], 1);
+        dup2(devnull, 2);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(ZIRP_BINARY));
+        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ZIRP_BINARY, argv.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    run_result result;
+    char buf[4096];
+    ssize_t got;
+    while ((got = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(got));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string banner() { return std::string(zirp_banner) + "\n\n"; }
+
+scratch_dir::scratch_dir() {
+    std::string templ = (fs::temp_directory_path() / "zirp-test-XXXXXX").string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+bool file_exists(const std::string &path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bytes read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, const bytes &data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bytes from_hex(const std::string &hex) {
+    bytes out;
+    std::istringstream in(hex);
+    std::string tok;
+    while (in >> tok) out.push_back(static_cast<std::uint8_t>(std::stoul(tok, nullptr, 16)));
+    return out;
+}
+
+std::string to_hex(const bytes &data) {
+    std::string out;
+    char buf[4];
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%02X", data[i]);
+        if (i) out += ' ';
+        out += buf;
+    }
+    return out;
+}
+
+bytes corpus_file(const std::string &name) { return read_file(std::string(ZIRP_CORPUS_DIR) + "/" + name); }
+
+std::vector<std::string> corpus_names() {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(ZIRP_CORPUS_DIR))
+        if (e.is_regular_file() && e.path().extension() != ".md") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+std::uint64_t splitmix(std::uint64_t &s) {
+    s += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = s;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+}  // namespace
+
+bytes random_bytes(std::size_t size, std::uint64_t seed) {
+    bytes out;
+    out.reserve(size);
+    while (out.size() < size) {
+        std::uint64_t v = splitmix(seed);
+        for (int i = 0; i < 8 && out.size() < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    return out;
+}
+
+bytes two_symbol_bytes(std::size_t size, std::uint64_t seed) {
+    bytes out;
+    out.reserve(size);
+    while (out.size() < size) {
+        std::uint64_t v = splitmix(seed);
+        for (int i = 0; i < 64 && out.size() < size; ++i) out.push_back(((v >> i) & 1) ? 0xFF : 0x00);
+    }
+    return out;
+}
+
+bytes text_bytes(std::size_t size) {
+    static const char *words[] = {"the",    "packer", "stream", "of",      "bits",   "and",  "bytes",  "window",
+                                  "Spectrum", "depacker", "a",    "is",      "match",  "literal", "in",   "to",
+                                  "code",   "length", "with",   "displacement", "every", "file", "data", "header"};
+    std::uint64_t seed = 12345;
+    std::string text;
+    std::size_t sentence = 0;
+    while (text.size() < size) {
+        const char *w = words[splitmix(seed) % (sizeof words / sizeof words[0])];
+        text += w;
+        if (++sentence % 11 == 0) text += ".\n";
+        else text += ' ';
+    }
+    return bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+void configure(const std::vector<std::string> &options) {
+    // The input buffer belongs to set_input() here, so wrk is reset without freeing.
+    init_globals();
+    std::vector<std::string> store;
+    store.push_back("zirp");
+    store.insert(store.end(), options.begin(), options.end());
+    store.push_back("file.bin");
+    std::vector<char *> argv;
+    for (auto &s : store) argv.push_back(s.data());
+    testing::internal::CaptureStdout();
+    ULONG result = parse_args(static_cast<int>(argv.size()), argv.data());
+    std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, ARGS_GO_ON) << "options refused: " << said;
+    std::free(wrk.fname_in);
+    wrk.fname_in = nullptr;
+}
+
+namespace {
+struct input_owner {
+    UBYTE *data = nullptr;
+    ~input_owner() { std::free(data); }
+} input_copy;
+}  // namespace
+
+void set_input(const bytes &data) {
+    std::free(input_copy.data);
+    input_copy.data = static_cast<UBYTE *>(std::malloc(data.empty() ? 1 : data.size()));
+    if (!data.empty()) std::memcpy(input_copy.data, data.data(), data.size());
+    wrk.indata = input_copy.data;
+    wrk.inlen = static_cast<ULONG>(data.size());
+}
+
+void start_output() {
+    if (wrk.file_out) std::fclose(wrk.file_out);
+    wrk.file_out = std::tmpfile();
+    if (!wrk.file_out) throw std::runtime_error("tmpfile failed");
+}
+
+bytes finish_output() {
+    bytes out;
+    if (!wrk.file_out) return out;
+    std::fflush(wrk.file_out);
+    std::rewind(wrk.file_out);
+    int c;
+    while ((c = std::fgetc(wrk.file_out)) != EOF) out.push_back(static_cast<std::uint8_t>(c));
+    std::fclose(wrk.file_out);
+    wrk.file_out = nullptr;
+    return out;
+}
+
+namespace {
+bytes run_in_process(const bytes &input, bool &ok, std::string *console, ULONG (*routine)()) {
+    // Keep the caller's configuration, but never let the input buffer be freed by free_globals.
+    set_input(input);
+    start_output();
+    testing::internal::CaptureStdout();
+    ok = routine() == 1;
+    std::string said = testing::internal::GetCapturedStdout();
+    if (console) *console = said;
+    bytes out = finish_output();
+    wrk.indata = nullptr;
+    wrk.inlen = 0;
+    return out;
+}
+}  // namespace
+
+bytes pack_in_process(const bytes &data, bool &ok, std::string *console) {
+    return run_in_process(data, ok, console, pack);
+}
+
+bytes depack_in_process(const bytes &packed, bool &ok, std::string *console) {
+    return run_in_process(packed, ok, console, depack);
+}
+
+}  // namespace zt

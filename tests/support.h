@@ -1,0 +1,74 @@
+// Shared helpers of the test suite: running the built binary, scratch
+// directories, files, and in-process runs of the stream functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zirp-types.h"
+
+namespace zt {
+
+using bytes = std::vector<std::uint8_t>;
+
+struct run_result {
+    int status = -1;   // exit status, or -1 if the process did not exit normally
+    std::string out;   // everything written to standard output
+};
+
+// Runs the built zirp with the given arguments (argv[1..]) in directory cwd,
+// with standard input from /dev/null; standard error is discarded.
+run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd);
+
+// The banner and its empty line, as every run prints them first.
+std::string banner();
+
+// A fresh directory that is removed with everything in it.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir &) = delete;
+    scratch_dir &operator=(const scratch_dir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+bool file_exists(const std::string &path);
+bytes read_file(const std::string &path);
+void write_file(const std::string &path, const bytes &data);
+bytes from_hex(const std::string &hex);   // "41 B3 42" -> {0x41, 0xB3, 0x42}
+std::string to_hex(const bytes &data);    // {0x41, 0xB3} -> "41 B3"
+
+// Reads a corpus file (../shared/corpus beside the project).
+bytes corpus_file(const std::string &name);
+std::vector<std::string> corpus_names();
+
+// Deterministic pseudo-random data (SplitMix64).
+bytes random_bytes(std::size_t size, std::uint64_t seed);
+bytes two_symbol_bytes(std::size_t size, std::uint64_t seed);   // 0x00 / 0xFF at random
+bytes text_bytes(std::size_t size);                             // English-like prose
+
+// Resets wrk to its defaults, then applies the given options exactly as the
+// command line would (e.g. {"-hrm", "-zxh"}); the test fails on a refusal.
+void configure(const std::vector<std::string> &options);
+
+// Points wrk.indata/inlen at a copy of data (owned by the helper until the
+// next call or the end of the test program).
+void set_input(const bytes &data);
+
+// Opens a temporary wrk.file_out; finish_output() closes it and returns what was written.
+void start_output();
+bytes finish_output();
+
+// In-process pack / depack of data with the current wrk configuration;
+// returns the output file's contents and sets ok to the routine's result.
+// Standard output of the run is captured into *console when it is given.
+bytes pack_in_process(const bytes &data, bool &ok, std::string *console = nullptr);
+bytes depack_in_process(const bytes &packed, bool &ok, std::string *console = nullptr);
+
+}  // namespace zt
