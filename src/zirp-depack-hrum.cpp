@@ -4,73 +4,40 @@
 // ZX header, the five data bytes that travel in it.
 #include <cstdio>
 
+#include "zirp-codes.h"
 #include "zirp-depack.h"
 #include "zirp-globals.h"
 
 namespace {
 
-constexpr const char *BITS_FAIL = "zirp-depack-hrum:{} - Can't get bits from input stream!";
-constexpr const char *BYTE_FAIL = "zirp-depack-hrum:{} - Can't get byte from input stream!";
-constexpr const char *REWIND_FAIL = "zirp-depack-hrum:{} - Can't rewind input stream!";
 constexpr ULONG HEADER_DATA = 5;
 constexpr ULONG HEADER_MARK = 0x10;
-constexpr LONG FAR_BASE = 4096;
 constexpr ULONG MAX_GROUPS = 4;
-
-struct reader {
-    bool failed = false;
-    ULONG bits(ULONG n) {
-        if (failed) return 0;
-        ULONG v = depack_getbits(n, 2);
-        if (v == READ_FAIL) {
-            std::puts(BITS_FAIL);
-            failed = true;
-            return 0;
-        }
-        return v;
-    }
-    ULONG byte() {
-        if (failed) return 0;
-        ULONG v = depack_getbyte(1);
-        if (v == READ_FAIL) {
-            std::puts(BYTE_FAIL);
-            failed = true;
-            return 0;
-        }
-        return v;
-    }
-};
 
 template <bool Checking>
 ULONG decode_hrum() {
-    if (depack_getbyte(0) == READ_FAIL) {
-        std::puts(REWIND_FAIL);
-        return 0;
-    }
-    reader in;
+    pass_reader in("zirp-depack-hrum");
+    if (!in.rewind()) return 0;
     if (wrk.zxheader) {
         for (ULONG i = 0; i < HEADER_DATA; ++i) in.byte();
         ULONG mark1 = in.byte();
         ULONG mark2 = in.byte();
-        if (in.failed) return 0;
+        if (in.failed()) return 0;
         if (Checking && (mark1 != HEADER_MARK || mark2 != HEADER_MARK)) {
             std::puts("zirp-depack-hrum:{} - Wrong ZX-header!");
             return 0;
         }
     }
-    if (depack_getbits(0, 1) == READ_FAIL) {
-        std::puts(BITS_FAIL);
-        return 0;
-    }
+    if (!in.first_group()) return 0;
     UBYTE first = static_cast<UBYTE>(in.byte());
-    if (in.failed) return 0;
+    if (in.failed()) return 0;
     if (!Checking && !depack_outbyte(first, 2)) return 0;
 
     for (;;) {
         LONG length = 1, disp = 0;
         if (in.bits(1)) {
             UBYTE literal = static_cast<UBYTE>(in.byte());
-            if (in.failed) return 0;
+            if (in.failed()) return 0;
             if (!Checking && !depack_outbyte(literal, 2)) return 0;
             continue;
         }
@@ -90,14 +57,14 @@ ULONG decode_hrum() {
             break;
         default: {
             ULONG group = in.bits(2);
-            if (in.failed) return 0;
+            if (in.failed()) return 0;
             if (group == 0) {
                 length = static_cast<LONG>(in.byte());
-                if (in.failed) return 0;
+                if (in.failed()) return 0;
                 if (length == 0) goto end_marker;
             } else {
                 length = 3 + static_cast<LONG>(group);
-                for (ULONG groups = 1; group == 0b11 && groups < MAX_GROUPS && !in.failed; ++groups) {
+                for (ULONG groups = 1; group == 0b11 && groups < MAX_GROUPS && !in.failed(); ++groups) {
                     group = in.bits(2);
                     length += static_cast<LONG>(group);
                 }
@@ -110,10 +77,10 @@ ULONG decode_hrum() {
                 disp = static_cast<LONG>(in.byte()) - 256;
             } else {
                 LONG high = static_cast<LONG>(in.bits(4));
-                disp = high * 256 + static_cast<LONG>(in.byte()) - FAR_BASE;
+                disp = high * 256 + static_cast<LONG>(in.byte()) - hrum::max_reach;
             }
         }
-        if (in.failed) return 0;
+        if (in.failed()) return 0;
         if (Checking) {
             if (static_cast<ULONG>(-disp) > wrk.maxwin) {
                 std::printf("zirp-depack-hrum:{} - Wrong lookback displacement of %d, greater than maxwin\n", -disp);
@@ -127,13 +94,10 @@ ULONG decode_hrum() {
 end_marker:
     if (Checking || !wrk.zxheader) return 1;
     // The header holds the last five data bytes.
-    if (depack_getbyte(0) == READ_FAIL) {
-        std::puts(REWIND_FAIL);
-        return 0;
-    }
+    if (!in.rewind()) return 0;
     for (ULONG i = 0; i < HEADER_DATA; ++i) {
         ULONG b = in.byte();
-        if (in.failed || !depack_outbyte(static_cast<UBYTE>(b), 2)) return 0;
+        if (in.failed() || !depack_outbyte(static_cast<UBYTE>(b), 2)) return 0;
     }
     return 1;
 }

@@ -8,38 +8,11 @@
 
 namespace {
 
-constexpr const char *BITS_FAIL = "zirp-depack-hrust:{} - Can't get bits from input stream!";
-constexpr const char *BYTE_FAIL = "zirp-depack-hrust:{} - Can't get byte from input stream!";
-constexpr const char *REWIND_FAIL = "zirp-depack-hrust:{} - Can't rewind input stream!";
 constexpr ULONG HEADER_FIELDS = 6;  // "HR" and the two length fields
 constexpr ULONG HEADER_TAIL = 6;    // the last data bytes
 constexpr ULONG END_MARKER_VALUE = 15;
 constexpr ULONG EXPANSION_BYTE = 0xFE;
 constexpr ULONG FIRST_CODED_BYTE = 0xE0;
-
-struct reader {
-    bool failed = false;
-    ULONG bits(ULONG n) {
-        if (failed) return 0;
-        ULONG v = depack_getbits(n, 2);
-        if (v == READ_FAIL) {
-            std::puts(BITS_FAIL);
-            failed = true;
-            return 0;
-        }
-        return v;
-    }
-    ULONG byte() {
-        if (failed) return 0;
-        ULONG v = depack_getbyte(1);
-        if (v == READ_FAIL) {
-            std::puts(BYTE_FAIL);
-            failed = true;
-            return 0;
-        }
-        return v;
-    }
-};
 
 enum class kind { literals, copy, three_byte, expansion, end };
 
@@ -52,7 +25,7 @@ struct code {
 
 // The displacement code after a match length; a coded byte after the class
 // 01 turns the match into a three-byte code.
-void read_disp(reader &in, ULONG expbitlen, code &c) {
+void read_disp(pass_reader &in, ULONG expbitlen, code &c) {
     switch (in.bits(2)) {
     case 0b10:
         c.disp = static_cast<LONG>(in.bits(5)) - 32;
@@ -78,7 +51,7 @@ void read_disp(reader &in, ULONG expbitlen, code &c) {
     }
 }
 
-code read_code(reader &in, ULONG expbitlen) {
+code read_code(pass_reader &in, ULONG expbitlen) {
     code c;
     if (in.bits(1)) {
         c.what = kind::literals;
@@ -135,7 +108,7 @@ code read_code(reader &in, ULONG expbitlen) {
         do {
             pair = in.bits(2);
             c.length += static_cast<LONG>(pair);
-        } while (pair == 0b11 && c.length <= 14 && !in.failed);
+        } while (pair == 0b11 && c.length <= 14 && !in.failed());
         break;
     }
     default:  // 01100
@@ -164,34 +137,28 @@ code read_code(reader &in, ULONG expbitlen) {
 }  // namespace
 
 ULONG depacker_hrust() {
-    if (depack_getbyte(0) == READ_FAIL) {
-        std::puts(REWIND_FAIL);
-        return 0;
-    }
-    reader in;
+    pass_reader in("zirp-depack-hrust");
+    if (!in.rewind()) return 0;
     if (wrk.zxheader) {
         ULONG h = in.byte();
         ULONG r = in.byte();
-        if (in.failed) return 0;
+        if (in.failed()) return 0;
         if (h != 'H' || r != 'R') {
             std::puts("zirp-depack-hrust:{} - Bad zx-header!");
             return 0;
         }
         for (ULONG i = 2; i < HEADER_FIELDS + HEADER_TAIL; ++i) in.byte();
-        if (in.failed) return 0;
+        if (in.failed()) return 0;
     }
-    if (depack_getbits(0, 1) == READ_FAIL) {
-        std::puts(BITS_FAIL);
-        return 0;
-    }
+    if (!in.first_group()) return 0;
     UBYTE first = static_cast<UBYTE>(in.byte());
-    if (in.failed) return 0;
+    if (in.failed()) return 0;
     ULONG success = depack_outbyte(first, 2);
 
     ULONG expbitlen = 2;
     while (success) {
         code c = read_code(in, expbitlen);
-        if (in.failed) return 0;
+        if (in.failed()) return 0;
         if (c.what == kind::end) break;
         if (c.what == kind::expansion) {
             if (++expbitlen > hrust::max_expbitlen) {
@@ -203,7 +170,7 @@ ULONG depacker_hrust() {
         if (c.what == kind::literals) {
             for (LONG i = 0; i < c.length; ++i) {
                 UBYTE b = static_cast<UBYTE>(in.byte());
-                if (in.failed) return 0;
+                if (in.failed()) return 0;
                 if (success) success = depack_outbyte(b, 2);
             }
             continue;
@@ -214,7 +181,7 @@ ULONG depacker_hrust() {
         }
         if (c.what == kind::three_byte) {
             UBYTE middle = static_cast<UBYTE>(in.byte());
-            if (in.failed) return 0;
+            if (in.failed()) return 0;
             success = depack_repeat(c.disp, 1) && depack_outbyte(middle, 2) && depack_repeat(c.disp, 1);
         } else {
             success = depack_repeat(c.disp, static_cast<ULONG>(c.length));
@@ -223,14 +190,11 @@ ULONG depacker_hrust() {
     if (!success || !wrk.zxheader) return success;
 
     // The header holds the last six data bytes.
-    if (depack_getbyte(0) == READ_FAIL) {
-        std::puts(REWIND_FAIL);
-        return 0;
-    }
+    if (!in.rewind()) return 0;
     for (ULONG i = 0; i < HEADER_FIELDS; ++i) in.byte();
     for (ULONG i = 0; i < HEADER_TAIL && success; ++i) {
         UBYTE b = static_cast<UBYTE>(in.byte());
-        if (in.failed) return 0;
+        if (in.failed()) return 0;
         success = depack_outbyte(b, 2);
     }
     return success;

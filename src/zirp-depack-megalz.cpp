@@ -3,62 +3,29 @@
 // the stream, puts the data into the window.
 #include <cstdio>
 
+#include "zirp-codes.h"
 #include "zirp-depack.h"
 #include "zirp-globals.h"
 
 namespace {
 
-constexpr const char *BITS_FAIL = "zirp-depack-megalz:{} - Can't get bits from input stream!";
-constexpr const char *BYTE_FAIL = "zirp-depack-megalz:{} - Can't get byte from input stream!";
 constexpr ULONG END_MARKER_BITLEN = 9;
 constexpr ULONG LONGEST_BITLEN = 7;
-constexpr LONG MAX_LENGTH = 255;
-constexpr LONG FAR_BASE = 4352;
-
-struct reader {
-    bool failed = false;
-    ULONG bits(ULONG n) {
-        if (failed) return 0;
-        ULONG v = depack_getbits(n, 2);
-        if (v == READ_FAIL) {
-            std::puts(BITS_FAIL);
-            failed = true;
-            return 0;
-        }
-        return v;
-    }
-    ULONG byte() {
-        if (failed) return 0;
-        ULONG v = depack_getbyte(1);
-        if (v == READ_FAIL) {
-            std::puts(BYTE_FAIL);
-            failed = true;
-            return 0;
-        }
-        return v;
-    }
-};
 
 template <bool Checking>
 ULONG decode_megalz() {
-    if (depack_getbyte(0) == READ_FAIL) {
-        std::puts("zirp-depack-megalz:{} - Can't rewind input stream!");
-        return 0;
-    }
-    reader in;
+    pass_reader in("zirp-depack-megalz");
+    if (!in.rewind()) return 0;
     UBYTE first = static_cast<UBYTE>(in.byte());
-    if (in.failed) return 0;
+    if (in.failed()) return 0;
     if (!Checking && !depack_outbyte(first, 2)) return 0;
-    if (depack_getbits(0, 1) == READ_FAIL) {
-        std::puts(BITS_FAIL);
-        return 0;
-    }
+    if (!in.first_group()) return 0;
 
     for (;;) {
         LONG length = 1, disp = 0;
         if (in.bits(1)) {
             UBYTE literal = static_cast<UBYTE>(in.byte());
-            if (in.failed) return 0;
+            if (in.failed()) return 0;
             if (!Checking && !depack_outbyte(literal, 2)) return 0;
             continue;
         }
@@ -82,7 +49,7 @@ ULONG decode_megalz() {
             while (!bit && bitlen < END_MARKER_BITLEN + 1) {
                 ++bitlen;
                 bit = in.bits(1);
-                if (in.failed) return 0;
+                if (in.failed()) return 0;
             }
             if (bit && bitlen == END_MARKER_BITLEN) return 1;
             if (!bit || bitlen > LONGEST_BITLEN) {
@@ -90,7 +57,7 @@ ULONG decode_megalz() {
                 return 0;
             }
             length = static_cast<LONG>((1u << bitlen) + in.bits(bitlen) + 2);
-            if (!in.failed && length > MAX_LENGTH) {
+            if (!in.failed() && length > megalz::max_length) {
                 std::puts("zirp-depack-megalz:{} - Wrong LZ code");
                 return 0;
             }
@@ -103,10 +70,10 @@ ULONG decode_megalz() {
                 disp = static_cast<LONG>(in.byte()) - 256;
             } else {
                 LONG high = static_cast<LONG>(in.bits(4));
-                disp = high * 256 + static_cast<LONG>(in.byte()) - FAR_BASE;
+                disp = high * 256 + static_cast<LONG>(in.byte()) - megalz::max_reach;
             }
         }
-        if (in.failed) return 0;
+        if (in.failed()) return 0;
         if (Checking) {
             if (static_cast<ULONG>(-disp) > wrk.maxwin) {
                 std::printf("zirp-depack-megalz:{} - Wrong lookback displacement of %d, greater than maxwin\n", -disp);

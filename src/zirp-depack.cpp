@@ -165,3 +165,30 @@ ULONG depack() {
     buffer = nullptr;
     return result;
 }
+
+bool pass_reader::fail(const char *what) {
+    std::printf("%s:{} - %s\n", module_, what);
+    failed_ = true;
+    return false;
+}
+
+bool pass_reader::rewind() {
+    failed_ = false;
+    return depack_getbyte(0) != READ_FAIL || fail("Can't rewind input stream!");
+}
+
+bool pass_reader::first_group() {
+    return (!failed_ && depack_getbits(0, 1) != READ_FAIL) || fail("Can't get bits from input stream!");
+}
+
+ULONG pass_reader::bits(ULONG numbits) {
+    if (failed_) return 0;
+    ULONG v = depack_getbits(numbits, 2);
+    return v != READ_FAIL ? v : (fail("Can't get bits from input stream!"), 0);
+}
+
+ULONG pass_reader::byte() {
+    if (failed_) return 0;
+    ULONG v = depack_getbyte(1);
+    return v != READ_FAIL ? v : (fail("Can't get byte from input stream!"), 0);
+}

@@ -21,3 +21,22 @@ ULONG depacker_megalz();
 ULONG checker_hrum();
 ULONG depacker_hrum();
 ULONG depacker_hrust();
+
+// The reads of one checking or depacking pass. The first failed read prints
+// the pass's own message ("<module>:{} - Can't get bits ..."), and every read
+// after it returns 0 without touching the stream, so a pass can read a whole
+// code and test failed() once.
+class pass_reader {
+public:
+    explicit pass_reader(const char *module) : module_(module) {}
+    bool rewind();
+    bool first_group();
+    ULONG bits(ULONG numbits);
+    ULONG byte();
+    bool failed() const { return failed_; }
+
+private:
+    bool fail(const char *what);
+    const char *module_;
+    bool failed_ = false;
+};
