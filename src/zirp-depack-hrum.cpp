@@ -14,25 +14,9 @@ constexpr ULONG HEADER_DATA = 5;
 constexpr ULONG HEADER_MARK = 0x10;
 constexpr ULONG MAX_GROUPS = 4;
 
+// Codes up to the end marker: 1 when it is reached, 0 after a failure.
 template <bool Checking>
-ULONG decode_hrum() {
-    pass_reader in("zirp-depack-hrum");
-    if (!in.rewind()) return 0;
-    if (wrk.zxheader) {
-        for (ULONG i = 0; i < HEADER_DATA; ++i) in.byte();
-        ULONG mark1 = in.byte();
-        ULONG mark2 = in.byte();
-        if (in.failed()) return 0;
-        if (Checking && (mark1 != HEADER_MARK || mark2 != HEADER_MARK)) {
-            std::puts("zirp-depack-hrum:{} - Wrong ZX-header!");
-            return 0;
-        }
-    }
-    if (!in.first_group()) return 0;
-    UBYTE first = static_cast<UBYTE>(in.byte());
-    if (in.failed()) return 0;
-    if (!Checking && !depack_outbyte(first, 2)) return 0;
-
+ULONG decode_codes(pass_reader &in) {
     for (;;) {
         LONG length = 1, disp = 0;
         if (in.bits(1)) {
@@ -61,7 +45,7 @@ ULONG decode_hrum() {
             if (group == 0) {
                 length = static_cast<LONG>(in.byte());
                 if (in.failed()) return 0;
-                if (length == 0) goto end_marker;
+                if (length == 0) return 1;  // the end marker
             } else {
                 length = 3 + static_cast<LONG>(group);
                 for (ULONG groups = 1; group == 0b11 && groups < MAX_GROUPS && !in.failed(); ++groups) {
@@ -90,8 +74,28 @@ ULONG decode_hrum() {
             return 0;
         }
     }
+}
 
-end_marker:
+template <bool Checking>
+ULONG decode_hrum() {
+    pass_reader in("zirp-depack-hrum");
+    if (!in.rewind()) return 0;
+    if (wrk.zxheader) {
+        for (ULONG i = 0; i < HEADER_DATA; ++i) in.byte();
+        ULONG mark1 = in.byte();
+        ULONG mark2 = in.byte();
+        if (in.failed()) return 0;
+        if (Checking && (mark1 != HEADER_MARK || mark2 != HEADER_MARK)) {
+            std::puts("zirp-depack-hrum:{} - Wrong ZX-header!");
+            return 0;
+        }
+    }
+    if (!in.first_group()) return 0;
+    UBYTE first = static_cast<UBYTE>(in.byte());
+    if (in.failed()) return 0;
+    if (!Checking && !depack_outbyte(first, 2)) return 0;
+
+    if (!decode_codes<Checking>(in)) return 0;
     if (Checking || !wrk.zxheader) return 1;
     // The header holds the last five data bytes.
     if (!in.rewind()) return 0;
