@@ -1,0 +1,449 @@
+// The built zirp as a user runs it: console output and exit status for
+// argument errors and help requests, the configuration review, output
+// naming, and the refusals around the input and output files.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+using args_t = std::vector<std::string>;
+
+const char *const help_text =
+    "======== zirp help ========\n"
+    "parameters:\n"
+    "-mlz, -hrm, -hst - use MegaLZ, hrum3.5 or hrust1.x format (default is MegaLZ)\n"
+    "-g - greedy coding (default is optimal coding)\n"
+    "-d - depacking instead of packing (default is packing)\n"
+    "\n"
+    "-zxh - use zx-specific header for hrum or hrust. DEFAULT is NO HEADER!\n"
+    "       Not applicable for MegaLZ. If -zxh is specified, -16, NO -bend and\n"
+    "       NO -mlz is forced.\n"
+    "\n"
+    "-8, -16 - bitstream is in bytes or words in packed file.\n"
+    "          Default for MegaLZ is -8, for hrum and hrust is -16.\n"
+    "\n"
+    "-bend - if -16 specified, this makes words big-endian. Default is little-endian.\n"
+    "\n"
+    "-maxwinN - maximum lookback window. N is decimal number, which can only be\n"
+    "           256,512,1024,2048,4096,8192,16384,32768. Default is format-specific\n"
+    "           maximum window: MegaLZ is 4352, hrum is 4096, hrust is 65536.\n"
+    "           For given format, window can't be greater than default value\n"
+    "\n"
+    "usage:\n"
+    "zirp [parameter list] <input filename> [<output filename>]\n"
+    "\n"
+    "if no output filename given, filename is appended with \".mlz\", \".hrm\" or \".hst\"\n"
+    "in accordance with format chosen; for depacking \".dpk\" is appended\n"
+    "====== zirp help end ======\n"
+    "\n";
+
+const std::string errors_line = "There were errors in arguments.\n";
+
+// Console of a run refused by the option parser: its message, then (for the
+// errors that ask for it) an empty line and the help.
+std::string refused(const std::string &message, bool with_help) {
+    std::string out = zt::banner() + message + "\n";
+    if (with_help) out.append("\n").append(help_text);
+    return out.append(errors_line);
+}
+
+// Configuration review around its variable middle (pack format line to the
+// window line).
+std::string review(const std::string &middle, const std::string &in, std::size_t inlen, const std::string &out) {
+    return "Configuration review:\n\n" + middle + "\nInput file \"" + in + "\" (" + std::to_string(inlen) +
+           " bytes) successfully loaded.\nOutput file \"" + out + "\" created.\n";
+}
+
+const std::string greedy_refused = "zirp-pack:pack() - greedy coding not supported!\n";
+
+std::set<std::string> listing(const zt::scratch_dir &dir) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The review's last line, then the statistics line, and nothing after it.
+bool ends_with_statistics(const std::string &out, const std::string &review_end) {
+    const std::string stats = "Maximum displacement actually used is ";
+    std::size_t at = out.rfind(review_end + stats);
+    if (at == std::string::npos) return false;
+    std::string number = out.substr(at + review_end.size() + stats.size());
+    if (!number.ends_with(".\n")) return false;
+    number.resize(number.size() - 2);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+args_t repeated(std::size_t count, const std::string &arg) { return args_t(count, arg); }
+
+args_t operator+(args_t left, const args_t &right) {
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+// Every run that stops before the files are touched: parser messages, help
+// requests and their look-alikes.
+struct console_case {
+    args_t args;
+    std::string expected;   // whole standard output
+    int status;
+};
+
+const zt::bytes sample = zt::text_bytes(64);
+
+}  // namespace
+
+TEST(Cli, RunsThatStopBeforeTheFilesPrintExactlyThis) {
+    const std::string help = zt::banner() + help_text;
+    const console_case cases[] = {
+        {{}, zt::banner() + "No arguments! Use \"zirp -h\" or \"zirp -help\" for help!\n", 0},
+        // help requests: the first character is skipped whatever it is
+        {{"-h"}, help, 0},
+        {{"-H"}, help, 0},
+        {{"-help"}, help, 0},
+        {{"-HELP"}, help, 0},
+        {{"-hElP"}, help, 0},
+        {{"/h"}, help, 0},
+        {{"xhelp"}, help, 0},
+        {{"hh"}, help, 0},
+        {{"-h", "in.bin", "out.bin"}, help, 0},
+        {{"-help", "-nonsense", "a", "b", "c"}, help, 0},
+        // not help requests
+        {{"--help"}, refused("Wrong arguments!", true), 1},
+        {{"-hx", "in.bin"}, refused("Wrong arguments!", true), 1},
+        {{"-mlz", "-h", "in.bin"}, refused("Wrong arguments!", true), 1},
+        {{"-", "in.bin"}, refused("Wrong arguments!", true), 1},
+        {{"-maxwin", "in.bin"}, refused("Wrong arguments!", true), 1},
+        {{"-mlzx", "in.bin"}, refused("Wrong arguments!", true), 1},
+        {{"-maxwin100", "in.bin"}, refused("Wrong arguments!", true), 1},
+        {{"-x"}, refused("Wrong arguments!", true), 1},
+        // 16 options are stored (and then found redundant); a 17th is one too many
+        {repeated(16, "-d") + args_t{"in.bin"}, refused("Redundant arguments!", true), 1},
+        {repeated(17, "-d") + args_t{"in.bin"}, refused("Too many arguments!", true), 1},
+        {repeated(16, "-d") + args_t{"-x", "in.bin"}, refused("Wrong arguments!", true), 1},
+        {{"a", "b", "c"}, refused("Too many filenames specified!", true), 1},
+        {{"in.bin", "-d", "-g"}, refused("Too many filenames specified!", true), 1},
+        {{"-hrm", "-zxh"}, refused("No filenames specified!", true), 1},
+        {{"-d", "-d", "in.bin"}, refused("Redundant arguments!", true), 1},
+        {{"-mlz", "-hst", "in.bin"}, refused("Redundant arguments!", true), 1},
+        {{"-maxwin256", "-maxwin512", "in.bin"}, refused("Redundant arguments!", true), 1},
+        {{"-16", "-8", "-zxh", "-hrm", "in.bin"}, refused("Redundant arguments!", true), 1},
+        {{"-8", "-16", "-zxh", "-hrm", "in.bin"},
+         refused("There can be only 16bit grouping of bits when ZX-header is active!", false), 1},
+        {{"-g", "-d", "in.bin"}, refused("No greedy mode specification for DEpacking!", false), 1},
+        {{"-d", "-g", "in.bin"}, refused("No greedy mode specification for DEpacking!", false), 1},
+        {{"-zxh", "in.bin"}, refused("There couldn't be zx-header in megalz mode!", false), 1},
+        {{"-mlz", "-zxh", "in.bin"}, refused("There couldn't be zx-header in megalz mode!", false), 1},
+        {{"-bend", "-zxh", "-hst", "in.bin"},
+         refused("There can be only little-endian arrangement of bits when ZX-header is active!", false), 1},
+        {{"-maxwin8192", "in.bin"}, refused("Maximum window specified is too big for given packing type!", false), 1},
+        {{"-hrm", "-maxwin4352", "in.bin"},
+         refused("Maximum window specified is too big for given packing type!", false), 1},
+        {{"-maxwin65536", "-mlz", "in.bin"},
+         refused("Maximum window specified is too big for given packing type!", false), 1},
+    };
+    for (const console_case &c : cases) {
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), sample);
+        zt::run_result r = zt::run_zirp(c.args, dir.path());
+        std::string context = testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, c.expected) << context;
+        EXPECT_EQ(r.status, c.status) << context;
+        EXPECT_EQ(listing(dir), std::set<std::string>{"in.bin"}) << context << ": no file may be created";
+    }
+}
+
+TEST(Cli, ReviewShowsTheConfigurationOfEachOptionSet) {
+    struct review_case {
+        args_t options;
+        std::string middle;
+        std::string out;
+    };
+    const std::string greedy = "Pack coding: greedy (sub-optimal but faster).\n";
+    const std::string mlz = "Pack format: MegaLZ.\nMode:        packing.\n" + greedy;
+    const std::string hrm = "Pack format: Hrum3.5\nMode:        packing.\n" + greedy;
+    const std::string hst = "Pack format: Hrust1.x\nMode:        packing.\n" + greedy;
+    const std::string bytes_ok = "Bitstream is grouped in bytes -\n compatible with old ZX depackers.\n";
+    const std::string bytes_bad = "Bitstream is grouped in bytes -\n INCOMPATIBLE with old ZX depackers!\n";
+    const std::string words_ok = "Bitstream is grouped in words -\n words are little-endian, compatible with old ZX depackers.\n";
+    const std::string words_le_bad =
+        "Bitstream is grouped in words -\n words are little-endian, INCOMPATIBLE with old ZX depackers!\n";
+    const std::string words_be_bad =
+        "Bitstream is grouped in words -\n words are big-endian, INCOMPATIBLE with old ZX depackers!\n";
+    auto window = [](int size) { return "Maximum lookback window size is " + std::to_string(size) + " bytes.\n"; };
+    // Greedy coding is refused right after the review, which makes the whole
+    // console of these packing runs exact.
+    const review_case cases[] = {
+        {{}, mlz + bytes_ok + window(4352), "in.bin.mlz"},
+        {{"-mlz"}, mlz + bytes_ok + window(4352), "in.bin.mlz"},
+        {{"-hrm"}, hrm + words_ok + window(4096), "in.bin.hrm"},
+        {{"-hst"}, hst + words_ok + window(65536), "in.bin.hst"},
+        {{"-hrm", "-zxh"}, hrm + "Header for old ZX hrum3.5 depackers is on.\n" + words_ok + window(4096), "in.bin.hrm"},
+        {{"-zxh", "-hrm"}, hrm + "Header for old ZX hrum3.5 depackers is on.\n" + words_ok + window(4096), "in.bin.hrm"},
+        {{"-16", "-zxh", "-hst"},
+         hst + "Header for old ZX hrust1.x depackers is on.\n" + words_ok + window(65536),
+         "in.bin.hst"},
+        {{"-mlz", "-16"}, mlz + words_le_bad + window(4352), "in.bin.mlz"},
+        {{"-16", "-bend"}, mlz + words_be_bad + window(4352), "in.bin.mlz"},
+        {{"-bend"}, mlz + bytes_ok + window(4352), "in.bin.mlz"},   // byte groups have no byte order
+        {{"-hst", "-8"}, hst + bytes_bad + window(65536), "in.bin.hst"},
+        {{"-hrm", "-8", "-bend"}, hrm + bytes_bad + window(4096), "in.bin.hrm"},
+        {{"-hrm", "-bend"}, hrm + words_be_bad + window(4096), "in.bin.hrm"},
+        {{"-hst", "-16", "-bend"}, hst + words_be_bad + window(65536), "in.bin.hst"},
+        {{"-maxwin4352"}, mlz + bytes_ok + window(4352), "in.bin.mlz"},
+        {{"-maxwin256", "-hrm"}, hrm + words_ok + window(256), "in.bin.hrm"},
+        {{"-hst", "-maxwin65536"}, hst + words_ok + window(65536), "in.bin.hst"},
+        {{"-hst", "-maxwin8192"}, hst + words_ok + window(8192), "in.bin.hst"},
+        {{"-MLZ", "-Bend", "-MaxWin4096"}, mlz + bytes_ok + window(4096), "in.bin.mlz"},
+    };
+    for (const review_case &c : cases) {
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), sample);
+        zt::run_result r = zt::run_zirp(c.options + args_t{"-g", "in.bin"}, dir.path());
+        std::string context = testing::PrintToString(c.options);
+        EXPECT_EQ(r.out, zt::banner() + review(c.middle, "in.bin", sample.size(), c.out) + greedy_refused) << context;
+        EXPECT_EQ(r.status, 1) << context;
+        ASSERT_TRUE(zt::file_exists(dir.file(c.out))) << context;
+        EXPECT_TRUE(zt::read_file(dir.file(c.out)).empty()) << context;
+    }
+}
+
+TEST(Cli, DepackingReviewHasNoCodingLine) {
+    struct review_case {
+        args_t options;
+        std::string middle;
+    };
+    const review_case cases[] = {
+        {{"-d"},
+         "Pack format: MegaLZ.\nMode:        depacking.\n"
+         "Bitstream is grouped in bytes -\n compatible with old ZX depackers.\n"
+         "Maximum lookback window size is 4352 bytes.\n"},
+        {{"-d", "-hrm", "-zxh", "-maxwin2048"},
+         "Pack format: Hrum3.5\nMode:        depacking.\nHeader for old ZX hrum3.5 depackers is on.\n"
+         "Bitstream is grouped in words -\n words are little-endian, compatible with old ZX depackers.\n"
+         "Maximum lookback window size is 2048 bytes.\n"},
+        {{"-hst", "-bend", "-d"},
+         "Pack format: Hrust1.x\nMode:        depacking.\n"
+         "Bitstream is grouped in words -\n words are big-endian, INCOMPATIBLE with old ZX depackers!\n"
+         "Maximum lookback window size is 65536 bytes.\n"},
+    };
+    for (const review_case &c : cases) {
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), sample);
+        zt::run_result r = zt::run_zirp(c.options + args_t{"in.bin"}, dir.path());
+        // What the depacker says about this (not packed) input comes after the review.
+        std::string expected = zt::banner() + review(c.middle, "in.bin", sample.size(), "in.bin.dpk");
+        EXPECT_EQ(r.out.substr(0, expected.size()), expected) << testing::PrintToString(c.options);
+    }
+}
+
+TEST(Cli, SixteenByteInputPacksToTheExactStream) {
+    // 41 42 eight times: the first byte, a literal 0x42 and one match of 14 bytes 2 back.
+    zt::scratch_dir dir;
+    zt::bytes game;
+    for (int i = 0; i < 8; ++i) game.insert(game.end(), {0x41, 0x42});
+    zt::write_file(dir.file("game"), game);
+    zt::write_file(dir.file("game.hrm"), zt::random_bytes(100, 7));   // an old output is replaced whole
+    zt::run_result r = zt::run_zirp({"-hrm", "game"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, zt::banner() +
+                         review("Pack format: Hrum3.5\nMode:        packing.\nPack coding: optimal (slower).\n"
+                                "Bitstream is grouped in words -\n"
+                                " words are little-endian, compatible with old ZX depackers.\n"
+                                "Maximum lookback window size is 4096 bytes.\n",
+                                "game", 16, "game.hrm") +
+                         "Maximum displacement actually used is 2.\n");
+    EXPECT_EQ(zt::to_hex(zt::read_file(dir.file("game.hrm"))), "E3 BF 41 42 FE 00 00 00");
+    EXPECT_EQ(zt::read_file(dir.file("game")), game);
+}
+
+TEST(Cli, PackedFilesDepackToTheInputWithTheSameOptions) {
+    const zt::bytes data = zt::text_bytes(3000);
+    const args_t option_sets[] = {
+        {},
+        {"-hrm"},
+        {"-hst"},
+        {"-hrm", "-zxh"},
+        {"-hst", "-zxh"},
+        {"-mlz", "-16", "-bend"},
+        {"-hrm", "-8"},
+        {"-hst", "-bend"},
+        {"-hst", "-maxwin1024"},
+    };
+    for (const args_t &options : option_sets) {
+        std::string context = testing::PrintToString(options);
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("data"), data);
+        zt::run_result packed = zt::run_zirp(options + args_t{"data", "packed"}, dir.path());
+        EXPECT_EQ(packed.status, 0) << context << "\n" << packed.out;
+        EXPECT_TRUE(ends_with_statistics(packed.out, "\nOutput file \"packed\" created.\n")) << context << "\n" << packed.out;
+        zt::run_result restored = zt::run_zirp(args_t{"-d"} + options + args_t{"packed", "restored"}, dir.path());
+        EXPECT_EQ(restored.status, 0) << context << "\n" << restored.out;
+        // nothing follows the review of a good depack
+        EXPECT_TRUE(restored.out.ends_with("\nOutput file \"restored\" created.\n")) << context << "\n" << restored.out;
+        ASSERT_TRUE(zt::file_exists(dir.file("restored"))) << context;
+        EXPECT_EQ(zt::read_file(dir.file("restored")), data) << context;
+    }
+}
+
+TEST(Cli, OutputIsNamedAfterTheInputFormatAndMode) {
+    struct naming_case {
+        args_t args;
+        std::string in;
+        std::string out;
+    };
+    const naming_case cases[] = {
+        {{"game"}, "game", "game.mlz"},
+        {{"-hrm", "game"}, "game", "game.hrm"},
+        {{"-hst", "game"}, "game", "game.hst"},
+        {{"-hrm", "-zxh", "game.bin"}, "game.bin", "game.bin.hrm"},
+        {{"game.mlz"}, "game.mlz", "game.mlz.mlz"},
+        {{"-d", "game.mlz"}, "game.mlz", "game.dpk"},
+        {{"-d", "game.MLZ"}, "game.MLZ", "game.MLZ.dpk"},   // the extension is compared case-sensitively
+        {{"-d", "game.hst"}, "game.hst", "game.hst.dpk"},   // not the extension of the default format
+        {{"-d", "-hst", "game.hst"}, "game.hst", "game.dpk"},
+        {{"-d", "-hrm", "game.hrm"}, "game.hrm", "game.dpk"},
+        {{"-d", "-hrm", "game.mlz"}, "game.mlz", "game.mlz.dpk"},
+        {{"-d", "game"}, "game", "game.dpk"},
+        {{"-d", "game.mlz.x"}, "game.mlz.x", "game.mlz.x.dpk"},
+        {{"-d", ".mlz"}, ".mlz", ".dpk"},
+        {{"-d", "mlz"}, "mlz", "mlz.dpk"},
+        {{"-d", "a"}, "a", "a.dpk"},
+        {{"a"}, "a", "a.mlz"},
+        // explicit names are used as they are
+        {{"game", "out.hrm"}, "game", "out.hrm"},
+        {{"-d", "game.mlz", "game.hst"}, "game.mlz", "game.hst"},
+        {{"-hst", "game", "noext"}, "game", "noext"},
+        {{"game", "-d"}, "game", "-d"},   // a name, not the option: still packing
+    };
+    for (const naming_case &c : cases) {
+        zt::scratch_dir dir;
+        zt::write_file(dir.file(c.in), sample);
+        zt::run_result r = zt::run_zirp(c.args, dir.path());
+        std::string context = testing::PrintToString(c.args);
+        EXPECT_NE(r.out.find("\nOutput file \"" + c.out + "\" created.\n"), std::string::npos) << context << "\n" << r.out;
+        EXPECT_EQ(listing(dir), (std::set<std::string>{c.in, c.out})) << context;
+    }
+}
+
+TEST(Cli, InputsShorterThanSixteenBytesAreRefusedAfterTheOutputIsCreated) {
+    struct short_case {
+        args_t args;
+        std::size_t size;
+        std::string out;
+    };
+    const short_case cases[] = {
+        {{"in.bin"}, 15, "in.bin.mlz"},
+        {{"in.bin"}, 0, "in.bin.mlz"},
+        {{"-d", "in.bin"}, 15, "in.bin.dpk"},
+        {{"-hst", "-zxh", "in.bin", "out"}, 1, "out"},
+    };
+    for (const short_case &c : cases) {
+        std::string context = testing::PrintToString(c.args) + " " + std::to_string(c.size) + " bytes";
+        zt::scratch_dir dir;
+        const zt::bytes input(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(c.size));
+        zt::write_file(dir.file("in.bin"), input);
+        zt::run_result r = zt::run_zirp(c.args, dir.path());
+        EXPECT_EQ(r.out, zt::banner() + "Input file \"in.bin\" is smaller than 16 bytes - I won't process it!\n")
+            << context;
+        EXPECT_EQ(r.status, 1) << context;
+        EXPECT_EQ(listing(dir), (std::set<std::string>{"in.bin", c.out})) << context;
+        EXPECT_TRUE(zt::read_file(dir.file(c.out)).empty()) << context;
+        EXPECT_EQ(zt::read_file(dir.file("in.bin")), input) << context;
+    }
+}
+
+TEST(Cli, SixteenByteInputIsAcceptedInBothModes) {
+    zt::scratch_dir dir;
+    const zt::bytes input(sample.begin(), sample.begin() + 16);
+    zt::write_file(dir.file("in.bin"), input);
+    zt::run_result packed = zt::run_zirp({"in.bin"}, dir.path());
+    EXPECT_EQ(packed.status, 0) << packed.out;
+    EXPECT_NE(packed.out.find("\nInput file \"in.bin\" (16 bytes) successfully loaded.\n"), std::string::npos)
+        << packed.out;
+    // Bytes after the end marker are never read, so a packed file can be
+    // padded up to the 16-byte minimum.
+    zt::bytes packed_stream = zt::read_file(dir.file("in.bin.mlz"));
+    ASSERT_FALSE(packed_stream.empty());
+    while (packed_stream.size() < 16) packed_stream.push_back(0xAA);
+    zt::write_file(dir.file("s.mlz"), packed_stream);
+    zt::run_result depacked = zt::run_zirp({"-d", "s.mlz"}, dir.path());
+    EXPECT_EQ(depacked.status, 0) << depacked.out;
+    EXPECT_EQ(zt::read_file(dir.file("s.dpk")), input);
+}
+
+TEST(Cli, MissingOrUnusableFilesAreReportedAndNothingIsLeftBehind) {
+    struct file_case {
+        args_t args;
+        std::string message;
+        std::set<std::string> after;   // directory contents after the run
+    };
+    const file_case cases[] = {
+        {{"nope.bin"}, "Cannot open input file \"nope.bin\"!", {"in.bin", "dir"}},
+        {{"-d", "nope.bin", "out.bin"}, "Cannot open input file \"nope.bin\"!", {"in.bin", "dir"}},
+        {{""}, "Cannot open input file \"\"!", {"in.bin", "dir"}},
+        {{"h"}, "Cannot open input file \"h\"!", {"in.bin", "dir"}},   // one character: a name, not help
+        {{"dir"}, "Input file \"dir\" is not a regular file - I won't process it!", {"in.bin", "dir"}},
+        {{"-d", "-hst", "dir", "out.bin"},
+         "Input file \"dir\" is not a regular file - I won't process it!",
+         {"in.bin", "dir"}},
+        {{"in.bin", "nodir/out.bin"}, "Cannot create output file \"nodir/out.bin\"!", {"in.bin", "dir"}},
+        {{"in.bin", "dir"}, "Cannot create output file \"dir\"!", {"in.bin", "dir"}},
+    };
+    for (const file_case &c : cases) {
+        std::string context = testing::PrintToString(c.args);
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), sample);
+        std::filesystem::create_directory(dir.file("dir"));
+        zt::run_result r = zt::run_zirp(c.args, dir.path());
+        EXPECT_EQ(r.out, zt::banner() + c.message + "\n") << context;
+        EXPECT_EQ(r.status, 1) << context;
+        EXPECT_EQ(listing(dir), c.after) << context;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("dir"))) << context;
+        EXPECT_EQ(zt::read_file(dir.file("in.bin")), sample) << context;
+    }
+}
+
+TEST(Cli, OutputThatIsTheInputItselfIsRefusedAndTheInputKept) {
+    struct same_case {
+        args_t args;
+        std::string in;          // the file that holds the data
+        std::string out;         // the name in the message
+        std::string link_name;   // made before the run, pointing at the input
+        bool symbolic;
+    };
+    const same_case cases[] = {
+        {{"in.bin", "in.bin"}, "in.bin", "in.bin", "", false},
+        {{"-d", "in.bin", "in.bin"}, "in.bin", "in.bin", "", false},
+        {{"in.bin", "./in.bin"}, "in.bin", "./in.bin", "", false},
+        {{"-hst", "in.bin", "hard"}, "in.bin", "hard", "hard", false},
+        {{"in.bin", "soft"}, "in.bin", "soft", "soft", true},
+        {{"-d", "-hrm", "soft", "in.bin"}, "in.bin", "in.bin", "soft", true},
+        // the built name can designate the input too
+        {{"in.bin"}, "in.bin", "in.bin.mlz", "in.bin.mlz", true},
+        {{"-d", "-hrm", "in.hrm"}, "in.hrm", "in.dpk", "in.dpk", false},
+    };
+    for (const same_case &c : cases) {
+        std::string context = testing::PrintToString(c.args);
+        zt::scratch_dir dir;
+        zt::write_file(dir.file(c.in), sample);
+        if (!c.link_name.empty()) {
+            if (c.symbolic)
+                std::filesystem::create_symlink(c.in, dir.file(c.link_name));
+            else
+                std::filesystem::create_hard_link(dir.file(c.in), dir.file(c.link_name));
+        }
+        std::set<std::string> before = listing(dir);
+        zt::run_result r = zt::run_zirp(c.args, dir.path());
+        EXPECT_EQ(r.out, zt::banner() + "Output file \"" + c.out + "\" is the same as input file - I won't overwrite it!\n")
+            << context;
+        EXPECT_EQ(r.status, 1) << context;
+        EXPECT_EQ(listing(dir), before) << context;
+        EXPECT_EQ(zt::read_file(dir.file(c.in)), sample) << context;
+    }
+}
