@@ -46,13 +46,13 @@ ULONG decode_megalz() {
             // Zero bits up to a one: their count, the one included, is the bit length.
             ULONG bitlen = 0;
             ULONG bit = 0;
-            while (!bit && bitlen < END_MARKER_BITLEN + 1) {
+            while (!bit) {
                 ++bitlen;
                 bit = in.bits(1);
                 if (in.failed()) return 0;
             }
-            if (bit && bitlen == END_MARKER_BITLEN) return 1;
-            if (!bit || bitlen > LONGEST_BITLEN) {
+            if (bitlen == END_MARKER_BITLEN) return 1;
+            if (bitlen > LONGEST_BITLEN) {
                 std::puts("zirp-depack-megalz:{} - Wrong LZ code");
                 return 0;
             }
