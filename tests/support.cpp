@@ -239,4 +239,70 @@ bytes depack_in_process(const bytes &packed, bool &ok, std::string *console) {
     return run_in_process(packed, ok, console, depack);
 }
 
+std::string last_line(const std::string &out) {
+    std::string s = out;
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.rfind('\n') + 1);
+}
+
+std::vector<std::string> with(std::vector<std::string> base, const std::string &extra) {
+    base.insert(base.begin(), extra);
+    return base;
+}
+
+std::string joined(const std::vector<std::string> &options) {
+    std::string s;
+    for (const auto &o : options) s += (s.empty() ? "" : " ") + o;
+    return s;
+}
+
+bytes pattern(std::size_t size) {
+    bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<UBYTE>(0x30 + 7 * i);
+    return b;
+}
+
+ULONG code_step(const lzcode &c) { return c.length == -3 ? 3 : c.length > 0 ? static_cast<ULONG>(c.length) : 1; }
+
+emission emit_chain(ULONG (*emitter)(optchain *, ULONG), const bytes &data, const std::vector<lzcode> &codes) {
+    ULONG actual_len = 1;
+    for (const auto &c : codes) actual_len += code_step(c);
+    std::vector<optchain> optch(actual_len + 1);
+    ULONG position = 1;
+    for (const auto &c : codes) {
+        optch[position].code = c;
+        position += code_step(c);
+    }
+    set_input(data);
+    start_output();
+    emission e;
+    testing::internal::CaptureStdout();
+    e.result = emitter(optch.data(), actual_len);
+    e.console = testing::internal::GetCapturedStdout();
+    e.stream = finish_output();
+    return e;
+}
+
+bytes restored(const bytes &data, const std::vector<lzcode> &codes) {
+    bytes out{data[0]};
+    auto copy = [&out](LONG disp) {
+        LONG src = static_cast<LONG>(out.size()) + disp;
+        out.push_back(src >= 0 ? out[static_cast<std::size_t>(src)] : 0);
+    };
+    for (const auto &c : codes) {
+        const std::size_t p = out.size();
+        if (c.disp == 0) {
+            out.insert(out.end(), data.begin() + static_cast<long>(p),
+                       data.begin() + static_cast<long>(p + static_cast<std::size_t>(c.length)));
+        } else if (c.length == -3) {
+            copy(c.disp);
+            out.push_back(data[p + 1]);
+            copy(c.disp);
+        } else {
+            for (LONG i = 0; i < c.length; ++i) copy(c.disp);
+        }
+    }
+    return out;
+}
+
 }  // namespace zt

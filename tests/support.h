@@ -71,4 +71,30 @@ bytes finish_output();
 bytes pack_in_process(const bytes &data, bool &ok, std::string *console = nullptr);
 bytes depack_in_process(const bytes &packed, bool &ok, std::string *console = nullptr);
 
+// The last line of a console text, without its line end.
+std::string last_line(const std::string &out);
+
+// Options: extra put in front of base; options joined with blanks.
+std::vector<std::string> with(std::vector<std::string> base, const std::string &extra);
+std::string joined(const std::vector<std::string> &options);
+
+// Bytes 0x30 + 7i: a short period of distinct values.
+bytes pattern(std::size_t size);
+
+// How many input bytes a code covers (3 for Hrust's three-byte code).
+ULONG code_step(const lzcode &c);
+
+// An emitter run over a hand-built chain whose codes follow each other from
+// position 1; data supplies the first byte and every byte the codes store.
+struct emission {
+    ULONG result = 0;
+    bytes stream;
+    std::string console;
+};
+emission emit_chain(ULONG (*emitter)(optchain *, ULONG), const bytes &data, const std::vector<lzcode> &codes);
+
+// The data a decoder restores from data's first byte and the codes; a copy
+// from before the first byte reads the zero-filled window.
+bytes restored(const bytes &data, const std::vector<lzcode> &codes);
+
 }  // namespace zt

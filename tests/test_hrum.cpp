@@ -58,79 +58,12 @@ ULONG token_bits(const std::string &tokens) {
     return bits;
 }
 
-struct emission {
-    ULONG result = 0;
-    bytes stream;
-    std::string console;
-};
-
-// Runs emit_hrum over a hand-built chain: the codes follow each other from
-// position 1; data supplies the first byte, the literals and the header bytes.
-emission emit_codes(const bytes &data, const std::vector<lzcode> &codes) {
-    ULONG actual_len = 1;
-    for (const auto &c : codes) actual_len += c.length > 0 ? static_cast<ULONG>(c.length) : 1;
-    std::vector<optchain> optch(actual_len + 1);
-    ULONG position = 1;
-    for (const auto &c : codes) {
-        optch[position].code = c;
-        position += c.length > 0 ? static_cast<ULONG>(c.length) : 1;
-    }
-    zt::set_input(data);
-    zt::start_output();
-    emission e;
-    testing::internal::CaptureStdout();
-    e.result = emit_hrum(optch.data(), actual_len);
-    e.console = testing::internal::GetCapturedStdout();
-    e.stream = zt::finish_output();
-    return e;
-}
-
-// The data that a decoder must restore from the first byte and the codes;
-// a copy from before the first byte reads the zero-filled window.
-bytes restored(const bytes &data, const std::vector<lzcode> &codes) {
-    bytes out{data[0]};
-    for (const auto &c : codes) {
-        if (c.disp == 0) {
-            out.push_back(data[out.size()]);
-            continue;
-        }
-        for (LONG i = 0; i < c.length; ++i) {
-            LONG src = static_cast<LONG>(out.size()) + c.disp;
-            out.push_back(src >= 0 ? out[static_cast<std::size_t>(src)] : 0);
-        }
-    }
-    return out;
-}
-
-bytes pattern(std::size_t size) {
-    bytes b(size);
-    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<UBYTE>(0x30 + 7 * i);
-    return b;
-}
-
 // Bytes that never repeat (37 is odd, so i * 37 runs through all 256 values):
 // the packer finds no match and writes one literal bit per byte after the first.
 bytes distinct_bytes(std::size_t size) {
     bytes b(size);
     for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<UBYTE>(0x11 + 37 * i);
     return b;
-}
-
-options with(options base, const std::string &extra) {
-    base.insert(base.begin(), extra);
-    return base;
-}
-
-std::string joined(const options &opts) {
-    std::string s;
-    for (const auto &o : opts) s += (s.empty() ? "" : " ") + o;
-    return s;
-}
-
-std::string last_line(const std::string &out) {
-    std::string s = out;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s.substr(s.rfind('\n') + 1);
 }
 
 const std::vector<options> all_groupings = {{"-hrm"}, {"-hrm", "-8"}, {"-hrm", "-bend"}};
@@ -145,7 +78,7 @@ TEST(HrumWorkedExample, PacksToTheKnownStreamAndBack) {
 
     auto packed = zt::run_zirp({"-hrm", "in.bin", "out.hrm"}, dir.path());
     EXPECT_EQ(packed.status, 0) << packed.out;
-    EXPECT_EQ(last_line(packed.out), "Maximum displacement actually used is 2.");
+    EXPECT_EQ(zt::last_line(packed.out), "Maximum displacement actually used is 2.");
     bytes stream = zt::read_file(dir.file("out.hrm"));
     EXPECT_EQ(zt::to_hex(stream), "E3 BF 41 42 FE 00 00 00");
 
@@ -226,28 +159,28 @@ TEST(HrumCodes, PriceEmitterAndDecoderAgreeOnEveryForm) {
             std::vector<lzcode> codes = prefix;
             codes.push_back(f.code);
             zt::configure(grouping);
-            emission e = emit_codes(data, codes);
+            zt::emission e = zt::emit_chain(emit_hrum, data, codes);
             ASSERT_EQ(e.result, 1u) << e.console;
             EXPECT_EQ(e.console, "Maximum displacement actually used is " + std::to_string(-f.code.disp) + ".\n");
             const bytes expected = write_stream(prefix_tokens + " " + f.tokens + " 01100 [00]");
             EXPECT_EQ(zt::to_hex(e.stream), zt::to_hex(expected));
 
-            zt::configure(with(grouping, "-d"));
+            zt::configure(zt::with(grouping, "-d"));
             bool ok = false;
             std::string said;
             bytes out = zt::depack_in_process(e.stream, ok, &said);
             EXPECT_TRUE(ok) << said;
-            EXPECT_EQ(zt::to_hex(out), zt::to_hex(restored(data, codes)));
+            EXPECT_EQ(zt::to_hex(out), zt::to_hex(zt::restored(data, codes)));
         }
     }
 }
 
 TEST(HrumCodes, ChainOfSeveralCodesKeepsTheFarthestDisplacement) {
-    const bytes data = pattern(40);
+    const bytes data = zt::pattern(40);
     zt::configure({"-hrm"});
     const std::vector<lzcode> codes = {{1, 0}, {3, -300}, {1, -2}, {16, -5}, {2, -7}, {1, 0}};
     EXPECT_EQ(get_lz_price_hrum(1, &codes[0]), 9u);
-    emission e = emit_codes(data, codes);
+    zt::emission e = zt::emit_chain(emit_hrum, data, codes);
     ASSERT_EQ(e.result, 1u) << e.console;
     EXPECT_EQ(e.console, "Maximum displacement actually used is 300.\n");
     const bytes expected = write_stream(
@@ -259,12 +192,12 @@ TEST(HrumCodes, ChainOfSeveralCodesKeepsTheFarthestDisplacement) {
     bool ok = false;
     bytes out = zt::depack_in_process(e.stream, ok);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(out, restored(data, codes));
+    EXPECT_EQ(out, zt::restored(data, codes));
 }
 
 TEST(HrumCodes, InvalidShapesAreRefusedByPriceAndEmitter) {
     const lzcode invalid[] = {{1, -9}, {2, 0}, {2, -257}, {3, 0}, {3, -4097}, {256, -1}, {-3, -1}};
-    const bytes data = pattern(300);
+    const bytes data = zt::pattern(300);
     for (const auto &c : invalid) {
         const std::string shape =
             "length=" + std::to_string(c.length) + ", displacement=" + std::to_string(c.disp) + "\n";
@@ -274,7 +207,7 @@ TEST(HrumCodes, InvalidShapesAreRefusedByPriceAndEmitter) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "zirp-lz:get_lz_price_hrum(): Found invalid code " + shape);
 
         zt::configure({"-hrm"});
-        emission e = emit_codes(data, {c});
+        zt::emission e = zt::emit_chain(emit_hrum, data, {c});
         EXPECT_EQ(e.result, 0u);
         EXPECT_EQ(e.console, "zirp-emit:emit_hrum() - invalid code: " + shape);
     }
@@ -288,7 +221,7 @@ TEST(HrumCodes, EmitterRefusesNullAndEarlyStopCode) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "zirp-emit:emit_hrum() - NULL passed!\n");
     EXPECT_TRUE(zt::finish_output().empty());
 
-    emission e = emit_codes(pattern(8), {{1, 0}, {0, 0}, {1, 0}});
+    zt::emission e = zt::emit_chain(emit_hrum, zt::pattern(8), {{1, 0}, {0, 0}, {1, 0}});
     EXPECT_EQ(e.result, 0u);
     EXPECT_EQ(e.console,
               "zirp-emit:emit_hrum() - encountered stop-code in optimal chain before emitting all data!\n");
@@ -313,7 +246,7 @@ TEST(HrumDecoder, AcceptsByteFormLengthsAndFarCodeFifteen) {
     for (const auto &grouping : all_groupings) {
         for (const auto &c : cases) {
             SCOPED_TRACE(grouping.back() + ": " + c.tokens);
-            zt::configure(with(grouping, "-d"));
+            zt::configure(zt::with(grouping, "-d"));
             const bytes stream = write_stream(c.tokens);
             bool ok = false;
             std::string said;
@@ -333,7 +266,7 @@ TEST(HrumDecoder, IgnoresBytesAfterTheEndMarker) {
         bytes packed = zt::pack_in_process(input, ok);
         ASSERT_TRUE(ok);
         packed.insert(packed.end(), {0x01, 0xFF, 0x10, 0x80});
-        zt::configure(with(opts, "-d"));
+        zt::configure(zt::with(opts, "-d"));
         bytes out = zt::depack_in_process(packed, ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(out, input);
@@ -353,7 +286,7 @@ TEST(HrumChecker, RefusesWrongHeaderBytesWithNoOutput) {
             zt::write_file(dir.file("bad.hrm"), bad);
             auto run = zt::run_zirp({"-d", "-hrm", "-zxh", "bad.hrm", "out.bin"}, dir.path());
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(last_line(run.out), "zirp-depack-hrum:{} - Wrong ZX-header!");
+            EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrum:{} - Wrong ZX-header!");
             EXPECT_TRUE(zt::read_file(dir.file("out.bin")).empty());
         }
     }
@@ -379,7 +312,7 @@ TEST(HrumChecker, RefusesDisplacementsBeyondTheWindow) {
             EXPECT_EQ(zt::to_hex(out), "41 00 00 00");
         } else {
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(last_line(run.out), "zirp-depack-hrum:{} - Wrong lookback displacement of " +
+            EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrum:{} - Wrong lookback displacement of " +
                                               std::to_string(c.back) + ", greater than maxwin");
             EXPECT_TRUE(out.empty());
         }
@@ -392,7 +325,7 @@ const std::string no_bits = "zirp-depack-hrum:{} - Can't get bits from input str
 const std::string no_byte = "zirp-depack-hrum:{} - Can't get byte from input stream!\n";
 
 void expect_refused(const options &opts, const bytes &stream, const std::string &message) {
-    zt::configure(with(opts, "-d"));
+    zt::configure(zt::with(opts, "-d"));
     bool ok = true;
     std::string said;
     bytes out = zt::depack_in_process(stream, ok, &said);
@@ -455,11 +388,11 @@ TEST(HrumGroupBoundary, StreamEndingOnAGroupBoundaryPacksAndDepacks) {
         pack_args.insert(pack_args.end(), {"in.bin", "out.hrm"});
         auto packed = zt::run_zirp(pack_args, dir.path());
         EXPECT_EQ(packed.status, 0) << packed.out;
-        EXPECT_EQ(last_line(packed.out), "Maximum displacement actually used is 0.");
+        EXPECT_EQ(zt::last_line(packed.out), "Maximum displacement actually used is 0.");
         const bytes stream = zt::read_file(dir.file("out.hrm"));
         EXPECT_EQ(zt::to_hex(stream), zt::to_hex(c.packed));
 
-        options depack_args = with(c.opts, "-d");
+        options depack_args = zt::with(c.opts, "-d");
         depack_args.insert(depack_args.end(), {"out.hrm", "back.bin"});
         auto unpacked = zt::run_zirp(depack_args, dir.path());
         EXPECT_EQ(unpacked.status, 0) << unpacked.out;
@@ -485,7 +418,7 @@ TEST(HrumRoundTrip, CommandLineOverGroupingsHeaderAndWindows) {
     zt::scratch_dir dir;
     for (const auto &opts : configs) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            SCOPED_TRACE(joined(opts) + " input " + std::to_string(i));
+            SCOPED_TRACE(zt::joined(opts) + " input " + std::to_string(i));
             zt::write_file(dir.file("in.bin"), inputs[i]);
             options pack_args = opts;
             pack_args.insert(pack_args.end(), {"in.bin", "out.hrm"});
@@ -499,7 +432,7 @@ TEST(HrumRoundTrip, CommandLineOverGroupingsHeaderAndWindows) {
                 zt::write_file(dir.file("out.hrm"), stream);
             }
 
-            options depack_args = with(opts, "-d");
+            options depack_args = zt::with(opts, "-d");
             depack_args.insert(depack_args.end(), {"out.hrm", "back.bin"});
             auto unpacked = zt::run_zirp(depack_args, dir.path());
             EXPECT_EQ(unpacked.status, 0) << unpacked.out;
@@ -520,14 +453,14 @@ long round_trip(const options &opts, const bytes &input) {
     EXPECT_TRUE(ok) << said;
     if (!ok) return -1;
     EXPECT_EQ(packed.back(), 0x00);
-    zt::configure(with(opts, "-d"));
+    zt::configure(zt::with(opts, "-d"));
     std::string depack_said;
     const bytes out = zt::depack_in_process(packed, ok, &depack_said);
     EXPECT_TRUE(ok) << depack_said;
     EXPECT_TRUE(out == input) << "restored " << out.size() << " of " << input.size() << " bytes differ";
     if (!ok || out != input) return -1;
     long used = -1;
-    std::sscanf(last_line(said).c_str(), "Maximum displacement actually used is %ld.", &used);
+    std::sscanf(zt::last_line(said).c_str(), "Maximum displacement actually used is %ld.", &used);
     return used;
 }
 
@@ -542,7 +475,7 @@ TEST(HrumRoundTrip, InProcessOverTheInputTable) {
     const std::vector<options> configs = {{"-hrm"}, {"-hrm", "-8"}, {"-hrm", "-bend"}, {"-hrm", "-zxh"}};
     for (const auto &opts : configs) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            SCOPED_TRACE(joined(opts) + " input " + std::to_string(i));
+            SCOPED_TRACE(zt::joined(opts) + " input " + std::to_string(i));
             long used = round_trip(opts, inputs[i]);
             EXPECT_GE(used, 0);
             EXPECT_LE(used, 4096);

@@ -105,82 +105,6 @@ ULONG token_bits(const std::string &tokens) {
     return bits;
 }
 
-ULONG step(const lzcode &c) { return c.length == -3 ? 3 : c.length > 0 ? static_cast<ULONG>(c.length) : 1; }
-
-struct emission {
-    ULONG result = 0;
-    bytes stream;
-    std::string console;
-};
-
-// Runs emit_hrust over a hand-built chain whose codes follow each other from
-// position 1; data supplies the first byte, literals, runs and middle bytes.
-emission emit_codes(const bytes &data, const std::vector<lzcode> &codes) {
-    ULONG actual_len = 1;
-    for (const auto &c : codes) actual_len += step(c);
-    std::vector<optchain> optch(actual_len + 1);
-    ULONG position = 1;
-    for (const auto &c : codes) {
-        optch[position].code = c;
-        position += step(c);
-    }
-    zt::set_input(data);
-    zt::start_output();
-    emission e;
-    testing::internal::CaptureStdout();
-    e.result = emit_hrust(optch.data(), actual_len);
-    e.console = testing::internal::GetCapturedStdout();
-    e.stream = zt::finish_output();
-    return e;
-}
-
-// The data a decoder restores from the first byte and the codes; a copy from
-// before the first byte reads the zero-filled window.
-bytes restored(const bytes &data, const std::vector<lzcode> &codes) {
-    bytes out{data[0]};
-    auto copy = [&out](LONG disp) {
-        LONG src = static_cast<LONG>(out.size()) + disp;
-        out.push_back(src >= 0 ? out[static_cast<std::size_t>(src)] : 0);
-    };
-    for (const auto &c : codes) {
-        const std::size_t p = out.size();
-        if (c.disp == 0) {
-            out.insert(out.end(), data.begin() + static_cast<long>(p),
-                       data.begin() + static_cast<long>(p + static_cast<std::size_t>(c.length)));
-        } else if (c.length == -3) {
-            copy(c.disp);
-            out.push_back(data[p + 1]);
-            copy(c.disp);
-        } else {
-            for (LONG i = 0; i < c.length; ++i) copy(c.disp);
-        }
-    }
-    return out;
-}
-
-bytes pattern(std::size_t size) {
-    bytes b(size);
-    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<UBYTE>(0x30 + 7 * i);
-    return b;
-}
-
-options with(options base, const std::string &extra) {
-    base.insert(base.begin(), extra);
-    return base;
-}
-
-std::string joined(const options &opts) {
-    std::string s;
-    for (const auto &o : opts) s += (s.empty() ? "" : " ") + o;
-    return s;
-}
-
-std::string last_line(const std::string &out) {
-    std::string s = out;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s.substr(s.rfind('\n') + 1);
-}
-
 std::string repeated(const std::string &tokens, int times) {
     std::string s;
     for (int i = 0; i < times; ++i) s += tokens + " ";
@@ -194,7 +118,7 @@ struct depacked {
 };
 
 depacked depack_with(const options &opts, const bytes &stream) {
-    zt::configure(with(opts, "-d"));
+    zt::configure(zt::with(opts, "-d"));
     depacked d;
     d.out = zt::depack_in_process(stream, d.ok, &d.console);
     return d;
@@ -278,7 +202,7 @@ TEST(HrustCodes, PriceEmitterAndDepackerAgreeOnEveryShape) {
 
     for (const auto &grouping : all_groupings) {
         for (const auto &f : hrust_forms) {
-            SCOPED_TRACE(joined(grouping) + ": " + f.tokens);
+            SCOPED_TRACE(zt::joined(grouping) + ": " + f.tokens);
             std::vector<lzcode> codes = prefix;
             codes.insert(codes.end(), f.codes.begin(), f.codes.end());
             ULONG position = 1009, priced = 0;
@@ -286,7 +210,7 @@ TEST(HrustCodes, PriceEmitterAndDepackerAgreeOnEveryShape) {
             for (std::size_t i = 0; i < f.codes.size(); ++i) {
                 EXPECT_EQ(get_lz_price_hrust(position, &f.codes[i]), f.prices[i]) << "code " << i;
                 priced += f.prices[i];
-                position += step(f.codes[i]);
+                position += zt::code_step(f.codes[i]);
                 farthest = std::min(farthest, f.codes[i].disp);
             }
             if (f.priced_as_written) {
@@ -294,7 +218,7 @@ TEST(HrustCodes, PriceEmitterAndDepackerAgreeOnEveryShape) {
             }
 
             zt::configure(grouping);
-            emission e = emit_codes(data, codes);
+            zt::emission e = zt::emit_chain(emit_hrust, data, codes);
             ASSERT_EQ(e.result, 1u) << e.console;
             EXPECT_EQ(e.console, "Maximum displacement actually used is " + std::to_string(-farthest) + ".\n");
             const bytes expected =
@@ -303,7 +227,7 @@ TEST(HrustCodes, PriceEmitterAndDepackerAgreeOnEveryShape) {
 
             depacked d = depack_with(grouping, e.stream);
             EXPECT_TRUE(d.ok) << d.console;
-            EXPECT_EQ(zt::to_hex(d.out), zt::to_hex(restored(data, codes)));
+            EXPECT_EQ(zt::to_hex(d.out), zt::to_hex(zt::restored(data, codes)));
         }
     }
 }
@@ -311,7 +235,7 @@ TEST(HrustCodes, PriceEmitterAndDepackerAgreeOnEveryShape) {
 TEST(HrustCodes, InvalidShapesAreRefusedByPriceAndEmitter) {
     const lzcode invalid[] = {{13, 0},   {44, 0},  {10, 0},    {2, 0},     {3, 0},       {1, -9},  {2, -769},
                               {-3, -80}, {-3, 0},  {-2, -1},   {3840, -1}, {3, -65537}, {0x7FFF, -2}};
-    const bytes data = pattern(0x8100);
+    const bytes data = zt::pattern(0x8100);
     for (const auto &c : invalid) {
         const std::string shape =
             "length=" + std::to_string(c.length) + ", displacement=" + std::to_string(c.disp) + "\n";
@@ -322,7 +246,7 @@ TEST(HrustCodes, InvalidShapesAreRefusedByPriceAndEmitter) {
                   "zirp-lz:get_lz_price_hrust(): Found invalid code " + shape);
 
         zt::configure({"-hst"});
-        emission e = emit_codes(data, {c});
+        zt::emission e = zt::emit_chain(emit_hrust, data, {c});
         EXPECT_EQ(e.result, 0u);
         EXPECT_EQ(e.console, "zirp-emit:emit_hrust() - invalid code: " + shape);
     }
@@ -336,7 +260,7 @@ TEST(HrustCodes, EmitterRefusesNullAndEarlyStopCode) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "zirp-emit:emit_hrust() - NULL passed!\n");
     EXPECT_TRUE(zt::finish_output().empty());
 
-    emission e = emit_codes(pattern(8), {{1, 0}, {0, 0}, {1, 0}});
+    zt::emission e = zt::emit_chain(emit_hrust, zt::pattern(8), {{1, 0}, {0, 0}, {1, 0}});
     EXPECT_EQ(e.result, 0u);
     EXPECT_EQ(e.console,
               "zirp-emit:emit_hrust() - encountered stop-code in optimal chain before emitting all data!\n");
@@ -404,14 +328,14 @@ TEST(HrustZxHeader, SixteenByteFileGivesTheFirstByteAndTheTail) {
     zt::write_file(dir.file("bad.hst"), bad);
     run = zt::run_zirp({"-d", "-hst", "-zxh", "bad.hst", "bad.out"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(last_line(run.out), "zirp-depack-hrust:{} - Bad zx-header!");
+    EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrust:{} - Bad zx-header!");
     EXPECT_TRUE(zt::read_file(dir.file("bad.out")).empty());
 }
 
 // Streams made by hand for what the emitter never writes, and for the
 // depacker's refusals; what was restored before a refusal stays.
 TEST(HrustDepacker, HandMadeStreams) {
-    const bytes data = pattern(64);
+    const bytes data = zt::pattern(64);
     const std::string lits20 = [] {
         std::string s = "d0 ";
         for (int i = 1; i <= 20; ++i) s += "1 d" + std::to_string(i) + " ";
@@ -449,7 +373,7 @@ TEST(HrustDepacker, HandMadeStreams) {
     };
     for (const auto &grouping : all_groupings) {
         for (const auto &c : cases) {
-            SCOPED_TRACE(joined(grouping) + ": " + c.tokens);
+            SCOPED_TRACE(zt::joined(grouping) + ": " + c.tokens);
             zt::configure(grouping);
             const bytes stream = stream_model(data).add(c.tokens + " " + end_marker).finish();
             depacked d = depack_with(grouping, stream);
@@ -461,7 +385,7 @@ TEST(HrustDepacker, HandMadeStreams) {
 }
 
 TEST(HrustDepacker, WindowLimitIsInclusive) {
-    const bytes data = pattern(16);
+    const bytes data = zt::pattern(16);
     struct reach {
         ULONG window;
         lzcode code;
@@ -481,13 +405,13 @@ TEST(HrustDepacker, WindowLimitIsInclusive) {
         SCOPED_TRACE(std::to_string(c.window) + ": " + std::to_string(c.code.length) + " " +
                      std::to_string(c.code.disp));
         zt::configure({"-hst"});
-        emission e = emit_codes(data, {c.code});
+        zt::emission e = zt::emit_chain(emit_hrust, data, {c.code});
         ASSERT_EQ(e.result, 1u) << e.console;
         depacked d = depack_with({"-hst", "-maxwin" + std::to_string(c.window)}, e.stream);
         EXPECT_EQ(d.ok, c.accepted);
         if (c.accepted) {
             EXPECT_EQ(d.console, "");
-            EXPECT_EQ(d.out, restored(data, {c.code}));
+            EXPECT_EQ(d.out, zt::restored(data, {c.code}));
         } else {
             EXPECT_EQ(d.console, "zirp-depack-hrust:{} - Wrong lookback displacement of " +
                                      std::to_string(-c.code.disp) + ", greater than maxwin\n");
@@ -498,14 +422,14 @@ TEST(HrustDepacker, WindowLimitIsInclusive) {
 
 TEST(HrustDepacker, FailurePartWayKeepsTheRestoredDataInTheFile) {
     zt::scratch_dir dir;
-    const bytes data = pattern(16);
+    const bytes data = zt::pattern(16);
     zt::configure({"-hst"});
     bytes stream = stream_model(data).add(std::string("d0 1 d1 1 d2 1 d3 010 00 [D4] ") + end_marker).finish();
     stream.resize(16, 0xAA);
     zt::write_file(dir.file("in.hst"), stream);
     auto run = zt::run_zirp({"-d", "-hst", "-maxwin256", "in.hst", "out.bin"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(last_line(run.out), "zirp-depack-hrust:{} - Wrong lookback displacement of 300, greater than maxwin");
+    EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrust:{} - Wrong lookback displacement of 300, greater than maxwin");
     EXPECT_EQ(zt::read_file(dir.file("out.bin")), bytes(data.begin(), data.begin() + 4));
 }
 
@@ -513,13 +437,13 @@ TEST(HrustDepacker, FailurePartWayKeepsTheRestoredDataInTheFile) {
 // groups, exactly: nothing follows the last group, and the reader's load after
 // the end marker's last bit meets the end of the input.
 TEST(HrustGroupBoundary, EndMarkerEndingOnAGroupBoundaryDepacks) {
-    const bytes data = pattern(3);
+    const bytes data = zt::pattern(3);
     const struct {
         options opts;
         const char *stream;
     } cases[] = {{{"-hst"}, "0F D8 30 37 3E"}, {{"-hst", "-8"}, "D8 30 37 3E 0F"}, {{"-hst", "-bend"}, "D8 0F 30 37 3E"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(joined(c.opts));
+        SCOPED_TRACE(zt::joined(c.opts));
         zt::configure(c.opts);
         EXPECT_EQ(zt::to_hex(stream_model(data).add(std::string("d0 1 d1 1 d2 ") + end_marker).finish()), c.stream);
         depacked d = depack_with(c.opts, zt::from_hex(c.stream));
@@ -537,15 +461,15 @@ TEST(HrustGroupBoundary, PackerOutputEndingOnAGroupBoundaryRoundTrips) {
     zt::scratch_dir dir;
     zt::write_file(dir.file("in.bin"), input);
     for (const options &opts : {options{"-hst"}, options{"-hst", "-8"}}) {
-        SCOPED_TRACE(joined(opts));
+        SCOPED_TRACE(zt::joined(opts));
         options pack_args = opts;
         pack_args.insert(pack_args.end(), {"in.bin", "out.hst"});
         auto packed = zt::run_zirp(pack_args, dir.path());
         EXPECT_EQ(packed.status, 0) << packed.out;
-        EXPECT_EQ(last_line(packed.out), "Maximum displacement actually used is 0.");
+        EXPECT_EQ(zt::last_line(packed.out), "Maximum displacement actually used is 0.");
         EXPECT_EQ(zt::read_file(dir.file("out.hst")).size(), 54u);
 
-        options depack_args = with(opts, "-d");
+        options depack_args = zt::with(opts, "-d");
         depack_args.insert(depack_args.end(), {"out.hst", "back.bin"});
         auto unpacked = zt::run_zirp(depack_args, dir.path());
         EXPECT_EQ(unpacked.status, 0) << unpacked.out;
@@ -556,7 +480,7 @@ TEST(HrustGroupBoundary, PackerOutputEndingOnAGroupBoundaryRoundTrips) {
 TEST(HrustDepacker, RefusesShortenedStreams) {
     const std::string no_bits = "zirp-depack-hrust:{} - Can't get bits from input stream!\n";
     const std::string no_byte = "zirp-depack-hrust:{} - Can't get byte from input stream!\n";
-    const bytes data = pattern(16);
+    const bytes data = zt::pattern(16);
     zt::configure({"-hst"});
     // Group 1: 1 010 10 11111 01100 (the literal, a match {3, -1}, the start of
     // the end marker), then bytes d0 d1; group 2: the rest of the end marker.
@@ -601,7 +525,7 @@ TEST(HrustRoundTrip, CommandLineOverGroupingsHeaderAndWindows) {
     zt::scratch_dir dir;
     for (const auto &opts : configs) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            SCOPED_TRACE(joined(opts) + " input " + std::to_string(i));
+            SCOPED_TRACE(zt::joined(opts) + " input " + std::to_string(i));
             zt::write_file(dir.file("in.bin"), inputs[i]);
             options pack_args = opts;
             pack_args.insert(pack_args.end(), {"in.bin", "out.hst"});
@@ -613,7 +537,7 @@ TEST(HrustRoundTrip, CommandLineOverGroupingsHeaderAndWindows) {
                 zt::write_file(dir.file("out.hst"), stream);
             }
 
-            options depack_args = with(opts, "-d");
+            options depack_args = zt::with(opts, "-d");
             depack_args.insert(depack_args.end(), {"out.hst", "back.bin"});
             auto unpacked = zt::run_zirp(depack_args, dir.path());
             EXPECT_EQ(unpacked.status, 0) << unpacked.out;
@@ -638,7 +562,7 @@ long round_trip(const options &opts, const bytes &input) {
     EXPECT_TRUE(d.out == input) << "restored " << d.out.size() << " of " << input.size() << " bytes differ";
     if (!d.ok || d.out != input) return -1;
     long used = -1;
-    std::sscanf(last_line(said).c_str(), "Maximum displacement actually used is %ld.", &used);
+    std::sscanf(zt::last_line(said).c_str(), "Maximum displacement actually used is %ld.", &used);
     return used;
 }
 
@@ -660,10 +584,10 @@ TEST(HrustRoundTrip, InProcessOverTheInputTable) {
     const std::vector<options> configs = {{"-hst"}, {"-hst", "-8"}, {"-hst", "-bend"}, {"-hst", "-zxh"}};
     for (const auto &opts : configs) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            SCOPED_TRACE(joined(opts) + " input " + std::to_string(i));
+            SCOPED_TRACE(zt::joined(opts) + " input " + std::to_string(i));
             EXPECT_GE(round_trip(opts, inputs[i]), 0);
         }
-        SCOPED_TRACE(joined(opts) + " far repeat");
+        SCOPED_TRACE(zt::joined(opts) + " far repeat");
         EXPECT_GE(round_trip(opts, far_repeat_64k()), 40960);
     }
 }
