@@ -7,13 +7,19 @@
 
 #include "zirp-codes.h"
 #include "zirp-globals.h"
+#include "zirp-price.h"
 #include "zirp-tb.h"
+
+namespace {
+// The window never reaches past what the format can encode.
+ULONG window_within(LONG max_reach) { return wrk.maxwin < static_cast<ULONG>(max_reach) ? wrk.maxwin : max_reach; }
+}  // namespace
 
 format_limits lz_limits() {
     switch (wrk.packtype) {
-    case PK_MLZ: return {wrk.maxwin, 256, megalz::max_length, 256};
-    case PK_HRM: return {wrk.maxwin, 256, hrum::max_length, 256};
-    case PK_HST: return {wrk.maxwin, 768, hrust::max_length, 3857};
+    case PK_MLZ: return {window_within(megalz::max_reach), 256, megalz::max_length, 256};
+    case PK_HRM: return {window_within(hrum::max_reach), 256, hrum::max_length, 256};
+    case PK_HST: return {window_within(hrust::max_reach), 768, hrust::max_length, 3857};
     default:
         std::puts("zirp-lz:make_lz_codes() - wrong packer type!");
         std::exit(1);
@@ -94,45 +100,8 @@ void make_lz_codes(ULONG position, ULONG actual_len, const UBYTE *hash, lzcode *
     lz_finish_codes(codes, count, lim);
 }
 
-namespace {
-ULONG invalid_price(const char *name, const lzcode *code) {
-    std::printf("zirp-lz:%s(): Found invalid code length=%d, displacement=%d\n", name, code->length, code->disp);
-    return 0;
-}
-}  // namespace
+ULONG get_lz_price_megalz(ULONG position, const lzcode *code) { return lz_price::megalz_fmt::price(position, *code); }
 
-ULONG get_lz_price_megalz(ULONG, const lzcode *code) {
-    switch (megalz::classify(*code)) {
-    case code_shape::literal: return lz_common::literal_price;
-    case code_shape::one_byte: return lz_common::one_byte_price;
-    case code_shape::two_byte: return lz_common::two_byte_price;
-    case code_shape::match: return megalz::length_code(code->length).count + part_bits(megalz::disp_code(code->disp));
-    default: return invalid_price("get_lz_price_megalz", code);
-    }
-}
+ULONG get_lz_price_hrum(ULONG position, const lzcode *code) { return lz_price::hrum_fmt::price(position, *code); }
 
-ULONG get_lz_price_hrum(ULONG, const lzcode *code) {
-    switch (hrum::classify(*code)) {
-    case code_shape::literal: return lz_common::literal_price;
-    case code_shape::one_byte: return lz_common::one_byte_price;
-    case code_shape::two_byte: return lz_common::two_byte_price;
-    case code_shape::match: return part_bits(hrum::length_code(code->length)) + part_bits(hrum::disp_code(code->disp));
-    default: return invalid_price("get_lz_price_hrum", code);
-    }
-}
-
-ULONG get_lz_price_hrust(ULONG position, const lzcode *code) {
-    using namespace hrust;
-    switch (classify(*code)) {
-    case code_shape::literal: return literal.count + 8;
-    case code_shape::run: return run_code(code->length).count + 8 * static_cast<ULONG>(code->length);
-    case code_shape::one_byte: return one_byte.count + one_byte_dispbits;
-    case code_shape::two_byte: return part_bits(two_byte_code(code->disp));
-    case code_shape::three_byte: return part_bits(three_byte_code(code->disp)) + 8;
-    case code_shape::match:
-        // A far displacement is priced with the most high bits that this
-        // position can need, which the running count in the stream never exceeds.
-        return part_bits(length_code(code->length)) + part_bits(disp_code(code->disp, expbits_for_reach(position)));
-    default: return invalid_price("get_lz_price_hrust", code);
-    }
-}
+ULONG get_lz_price_hrust(ULONG position, const lzcode *code) { return lz_price::hrust_fmt::price(position, *code); }

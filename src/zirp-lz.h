@@ -1,6 +1,8 @@
 // Hash array, match candidates and the price functions of the three formats.
 #pragma once
 
+#include <vector>
+
 #include "zirp-types.h"
 
 // Room of a code list: 3857 entries (Hrust's most), the terminator and spare.
@@ -34,3 +36,34 @@ ULONG get_lz_price_hrum(ULONG position, const lzcode *code);
 ULONG get_lz_price_hrust(ULONG position, const lzcode *code);
 
 typedef ULONG (*lz_price_fn)(ULONG position, const lzcode *code);
+
+// Lists the same codes as make_lz_codes, entry for entry and in the same
+// order, without the chain index: the longer matches come from binary trees
+// of the earlier positions in the window, ordered by the bytes that follow
+// them, so a position costs one descent of the tree instead of a walk over
+// every earlier occurrence of its pair. Reads wrk.indata, wrk.packtype and
+// wrk.maxwin when made; the data must not change while it is in use.
+class lz_match_finder {
+public:
+    explicit lz_match_finder(ULONG actual_len);
+    // False when the index could not be allocated.
+    bool ready() const { return !children_.empty() && !roots_.empty(); }
+    // Fills codes for position, 1 <= position < actual_len. Positions must be
+    // given in increasing order; skipped ones are indexed without a listing.
+    void make_codes(ULONG position, lzcode *codes);
+
+private:
+    void index_up_to(ULONG position);
+    ULONG short_codes(ULONG position, lzcode *codes) const;
+    template <bool listing>
+    ULONG insert(ULONG position, lzcode *codes, ULONG count);
+
+    const UBYTE *data_;
+    ULONG actual_len_;
+    format_limits lim_;
+    ULONG next_ = 0;        // positions below this one are indexed
+    ULONG slot_mask_ = 0;
+    std::vector<ULONG> roots_;       // tree of every byte pair: its newest position
+    std::vector<ULONG> children_;    // subtrees of every slot: sorting before, after
+    bool hrust_ = false;
+};

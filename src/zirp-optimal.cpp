@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "zirp-price.h"
+
 namespace {
 constexpr ULONG UNREACHED = 0xFFFFFFFFu;
 
@@ -21,22 +23,86 @@ optchain *make_optch(ULONG actual_len) {
     return optch;
 }
 
-void update_optch(ULONG position, const lzcode *codes, lz_price_fn get_lz_price, optchain *optch) {
+namespace {
+[[noreturn]] void zero_price() {
+    std::puts("zirp-optimal: update_optch() found zero bitlength of lz code. Fatal error.");
+    std::exit(1);
+}
+
+// Strictly less: on a tie the earlier start, and the code listed first, stay.
+inline void relax(optchain *optch, ULONG position, ULONG total, const lzcode &code) {
+    optchain &target = optch[position + code_span(code)];
+    if (total < target.price) {
+        target.price = total;
+        target.code = code;
+    }
+}
+
+void relax_with(ULONG position, const lzcode *codes, lz_price_fn get_lz_price, optchain *optch) {
     const ULONG base = optch[position].price;
     for (const lzcode *c = codes; c->length != 0; ++c) {
         ULONG bits = get_lz_price(position, c);
-        if (bits == 0) {
-            std::puts("zirp-optimal: update_optch() found zero bitlength of lz code. Fatal error.");
-            std::exit(1);
-        }
-        optchain &target = optch[position + code_span(*c)];
-        ULONG total = base + bits;
-        // Strictly less: on a tie the earlier start, and the code listed first, stay.
-        if (total < target.price) {
-            target.price = total;
-            target.code = *c;
-        }
+        if (bits == 0) zero_price();
+        relax(optch, position, base + bits, *c);
     }
+}
+
+// The same relaxation with the format's price inlined. Matches come in runs of
+// consecutive lengths that share one displacement (up to thousands of them
+// for Hrust), so the displacement part is priced once per run and each length
+// costs a table lookup, an addition and the comparison.
+template <typename F>
+void relax_as(ULONG position, const lzcode *codes, optchain *optch) {
+    const ULONG base = optch[position].price;
+    const lzcode *c = codes;
+    while (c->length != 0) {
+        const LONG disp = c->disp;
+        if (c->length >= 3 && c->length <= F::max_length && disp <= -1 && disp >= -F::max_reach) {
+            const ULONG run_base = base + F::disp_bits(position, disp);
+            const LONG first = c->length;
+            LONG end = first;
+            while (end <= F::max_length && c->length == end && c->disp == disp) {
+                ++c;
+                ++end;
+            }
+            optchain *target = optch + position;
+            for (LONG length = first; length < end; ++length) {
+                const ULONG total = run_base + F::length_bits(length);
+                if (total < target[length].price) {
+                    target[length].price = total;
+                    target[length].code = {length, disp};
+                }
+            }
+            continue;
+        }
+        if constexpr (F::has_runs) {
+            if (F::is_run(*c)) {
+                relax(optch, position, base + F::run_bits(c->length), *c);
+                ++c;
+                continue;
+            }
+        }
+        // Anything else, including a code that the format cannot encode: its
+        // price function reports it, and the process ends here.
+        ULONG bits = F::price(position, *c);
+        if (bits == 0) zero_price();
+        relax(optch, position, base + bits, *c);
+        ++c;
+    }
+}
+}  // namespace
+
+// The format is told by its price function once per position; any other
+// price function is called for every entry.
+void update_optch(ULONG position, const lzcode *codes, lz_price_fn get_lz_price, optchain *optch) {
+    if (get_lz_price == get_lz_price_megalz)
+        relax_as<lz_price::megalz_fmt>(position, codes, optch);
+    else if (get_lz_price == get_lz_price_hrum)
+        relax_as<lz_price::hrum_fmt>(position, codes, optch);
+    else if (get_lz_price == get_lz_price_hrust)
+        relax_as<lz_price::hrust_fmt>(position, codes, optch);
+    else
+        relax_with(position, codes, get_lz_price, optch);
 }
 
 void reverse_optch(optchain *optch, ULONG actual_len) {

@@ -10,3 +10,6 @@ void reverse_optch(optchain *optch, ULONG actual_len);
 void free_optch(optchain *optch);
 
 ULONG pack();
+// The same packing run with the chain index walk in place of the match finder;
+// for tests and measurements only.
+ULONG pack_reference();

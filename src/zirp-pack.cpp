@@ -10,9 +10,39 @@
 
 namespace {
 lzcode codes[LZ_CODES_SIZE];
+
+// The forward pass with the match finder: the lists, and so the packed file,
+// are the same as with the chain walk.
+ULONG parse_fast(ULONG actual_len, lz_price_fn get_lz_price, optchain *optch) {
+    lz_match_finder finder(actual_len);
+    if (!finder.ready()) {
+        std::puts("zirp-pack:pack() - add_tb() failed!");
+        return 0;
+    }
+    for (ULONG position = 1; position < actual_len; ++position) {
+        finder.make_codes(position, codes);
+        update_optch(position, codes, get_lz_price, optch);
+    }
+    return 1;
 }
 
-ULONG pack() {
+// The forward pass with the chain index and its walk, kept as the reference
+// that the match finder is measured and tested against.
+ULONG parse_reference(ULONG actual_len, const UBYTE *hash, lz_price_fn get_lz_price, optchain *optch) {
+    for (ULONG position = 1; position < actual_len; ++position) {
+        if (!add_tb(static_cast<UWORD>(wrk.indata[position - 1] * 256 + wrk.indata[position]), position)) {
+            std::puts("zirp-pack:pack() - add_tb() failed!");
+            return 0;
+        }
+        make_lz_codes(position, actual_len, hash, codes);
+        update_optch(position, codes, get_lz_price, optch);
+    }
+    return 1;
+}
+
+enum class finder_kind { fast, reference };
+
+ULONG pack_with(finder_kind finder) {
     lz_price_fn get_lz_price;
     ULONG (*emit)(optchain *, ULONG);
     ULONG header_bytes;
@@ -57,16 +87,8 @@ ULONG pack() {
     } else if (wrk.greedy) {
         std::puts("zirp-pack:pack() - greedy coding not supported!");
     } else {
-        result = 1;
-        for (ULONG position = 1; position < actual_len; ++position) {
-            if (!add_tb(static_cast<UWORD>(wrk.indata[position - 1] * 256 + wrk.indata[position]), position)) {
-                std::puts("zirp-pack:pack() - add_tb() failed!");
-                result = 0;
-                break;
-            }
-            make_lz_codes(position, actual_len, hash, codes);
-            update_optch(position, codes, get_lz_price, optch);
-        }
+        result = finder == finder_kind::fast ? parse_fast(actual_len, get_lz_price, optch)
+                                             : parse_reference(actual_len, hash, get_lz_price, optch);
         if (result) {
             reverse_optch(optch, actual_len);
             result = emit(optch, actual_len) ? 1 : 0;
@@ -77,3 +99,8 @@ ULONG pack() {
     free_tb();
     return result;
 }
+}  // namespace
+
+ULONG pack() { return pack_with(finder_kind::fast); }
+
+ULONG pack_reference() { return pack_with(finder_kind::reference); }

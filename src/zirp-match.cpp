@@ -1,0 +1,217 @@
+// Fast exact match finder.
+//
+// Every earlier position q of the window sits in a binary search tree ordered
+// by the bytes from q on; there is one tree for each pair of first bytes,
+// since a match of three or more bytes shares the pair, and small trees keep
+// the descents short on data with few repeats. A tree is also a heap by age:
+// a node is newer than everything below it, so the root is the newest
+// occurrence of the pair, which is all that the two-byte match needs.
+//
+// A new position p becomes the root; the old tree is split along p's search
+// path into the part that sorts before p and the part that sorts after it.
+// Comparisons look at no more than cap = min(longest match, bytes left from p)
+// bytes. Caps never grow from one position to the next, so the tree stays
+// sorted by the first cap bytes of every position.
+//
+// Why the descent lists exactly what the chain walk lists: for a length L, the
+// positions whose first L bytes equal p's form one contiguous range of the
+// sorted order. The newest of them, m, is the common ancestor of that range,
+// and the search path for p reaches it, since every ancestor of m differs
+// from p within L bytes and so sends the search towards m. Every node met
+// before m is newer than m, hence shares fewer than L bytes with p. So the
+// first node on the path that shares L bytes is the newest such position,
+// which is the node that the chain walk settles on for length L.
+//
+// Two kinds of node leave the tree on the way, and neither is needed again:
+// - a node equal to p for all cap bytes is replaced by p (p takes its
+//   subtrees): a later position matches it for a length no greater than its
+//   own cap, hence no greater than p's, so p matches as well and is nearer;
+// - a node beyond the window ends the descent and is cut off with everything
+//   below it, which is older still.
+// The newest match of any length thus always stays in the tree. Every window
+// position has a slot of its own, so a slot is only reused once its node lies
+// beyond the window, where it is never read again.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "zirp-codes.h"
+#include "zirp-globals.h"
+#include "zirp-lz.h"
+
+namespace {
+constexpr ULONG NONE = 0xFFFFFFFFu;
+
+ULONG pair_at(const UBYTE *d, ULONG position) { return d[position] * 256u + d[position + 1]; }
+
+// Eight bytes, the first one in the lowest bits.
+std::uint64_t load8(const UBYTE *at) {
+    std::uint64_t v;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, at, 8);
+    } else {
+        v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | at[i];
+    }
+    return v;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+
+// Index of the first zero byte of v in memory order, or 8 when there is none.
+// The test flags every zero byte and may flag a byte above one, never below,
+// so the first flag is exact.
+ULONG first_zero_byte(std::uint64_t v) {
+    const std::uint64_t flags = (v - ONES) & ~v & (ONES << 7);
+    return flags ? static_cast<ULONG>(std::countr_zero(flags)) / 8 : 8;
+}
+
+// Length of the common prefix of a and b, at most cap, knowing that the first
+// `known` bytes agree.
+ULONG common_prefix(const UBYTE *a, const UBYTE *b, ULONG known, ULONG cap) {
+    ULONG k = known;
+    while (k + 8 <= cap) {
+        const std::uint64_t diff = load8(a + k) ^ load8(b + k);
+        if (diff) return k + static_cast<ULONG>(std::countr_zero(diff)) / 8;
+        k += 8;
+    }
+    while (k < cap && a[k] == b[k]) ++k;
+    return k;
+}
+}  // namespace
+
+lz_match_finder::lz_match_finder(ULONG actual_len)
+    : data_(wrk.indata), actual_len_(actual_len), lim_(lz_limits()) {
+    // One slot per position of the window (or of the data, when that is
+    // shorter), rounded up to a power of two.
+    const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(lim_.max_lookback) + 1, actual_len);
+    const std::uint64_t slots = std::bit_ceil(std::max<std::uint64_t>(wanted, 1));
+    try {
+        roots_.assign(65536, NONE);
+        children_.assign(2 * slots, NONE);
+        slot_mask_ = static_cast<ULONG>(slots - 1);
+        hrust_ = wrk.packtype == PK_HST;
+    } catch (const std::bad_alloc &) {
+        roots_.clear();
+        children_.clear();
+    }
+}
+
+void lz_match_finder::make_codes(ULONG position, lzcode *codes) {
+    const ULONG p = position, n = actual_len_;
+    index_up_to(p);
+    ULONG count = short_codes(p, codes);
+
+    // Every position before p is in its tree by now (all of them reach three
+    // bytes before the end when p reaches two).
+    if (p + 2 <= n) {
+        const ULONG q = roots_[pair_at(data_, p)];
+        const ULONG distance = p - q;
+        if (q != NONE && distance <= lim_.max_tbdisp && distance <= lim_.max_lookback)
+            codes[count++] = {2, static_cast<LONG>(q) - static_cast<LONG>(p)};
+    }
+    // The chain walk lists longer matches only when the newest occurrence of
+    // the pair lies within the window. The tree needs no such test: that
+    // occurrence is its root, and the descent stops at once when the root
+    // lies beyond the window.
+    if (p + 3 <= n) count = insert<true>(p, codes, count);
+    next_ = p + 1;
+    lz_finish_codes(codes, count, lim_);
+}
+
+void lz_match_finder::index_up_to(ULONG position) {
+    for (; next_ < position; ++next_)
+        if (next_ + 3 <= actual_len_) insert<false>(next_, nullptr, 0);
+}
+
+// The literal, Hrust's literal runs, the one-byte repeat and Hrust's
+// three-byte code, as lz_short_codes lists them, with the two scans for the
+// farthest fitting byte done eight bytes at a time.
+ULONG lz_match_finder::short_codes(ULONG position, lzcode *codes) const {
+    const UBYTE *d = data_;
+    const ULONG p = position, n = actual_len_;
+    ULONG count = 0;
+    codes[count++] = {1, 0};
+    if (hrust_)
+        for (LONG run = hrust::run_min; run <= hrust::run_max && p + static_cast<ULONG>(run) <= n; run += 2)
+            codes[count++] = {run, 0};
+
+    // The farthest equal byte within 8, not the nearest.
+    ULONG j = p >= 8 ? p - 8 : 0;
+    if (p >= 8) j += first_zero_byte(load8(d + j) ^ ONES * d[p]);
+    else
+        while (j < p && d[j] != d[p]) ++j;
+    if (j < p) codes[count++] = {1, static_cast<LONG>(j) - static_cast<LONG>(p)};
+
+    // The farthest j within the reach whose first and third byte fit.
+    if (hrust_ && p + 3 <= n) {
+        const ULONG reach = static_cast<ULONG>(hrust::three_byte_reach);
+        const std::uint64_t first = ONES * d[p], third = ONES * d[p + 2];
+        j = p > reach ? p - reach : 0;
+        // Eight candidates a step while their third bytes lie within the data.
+        for (; j < p && j + 10 <= n; j += 8) {
+            const ULONG at = first_zero_byte((load8(d + j) ^ first) | (load8(d + j + 2) ^ third));
+            if (at < 8) {
+                j += at;
+                break;
+            }
+        }
+        for (; j < p && (d[j] != d[p] || d[j + 2] != d[p + 2]); ++j) {}
+        if (j < p) codes[count++] = {-3, static_cast<LONG>(j) - static_cast<LONG>(p)};
+    }
+    return count;
+}
+
+// Puts position into its tree and, when listing, appends from entry count on
+// the newest match of every length from 3 up. Returns the new count.
+template <bool listing>
+ULONG lz_match_finder::insert(ULONG position, lzcode *codes, ULONG count) {
+    const UBYTE *const d = data_;
+    ULONG *const slots = children_.data();
+    const ULONG mask = slot_mask_, lookback = lim_.max_lookback;
+    const ULONG p = position;
+    const ULONG cap = std::min(lim_.max_length, actual_len_ - p);
+    ULONG &root = roots_[pair_at(d, p)];
+    ULONG q = root;
+    root = p;
+    ULONG *before = &slots[2 * (p & mask)];     // where the next node that sorts before p goes
+    ULONG *after = &slots[2 * (p & mask) + 1];  // where the next node that sorts after p goes
+    // What p shares with the nearest nodes met so far on either side; every
+    // node below them shares at least the smaller of the two. Every node of
+    // the tree shares the pair.
+    ULONG shared_before = 2, shared_after = 2;
+    ULONG longest = 2;
+    while (q != NONE && p - q <= lookback) {
+        const ULONG shared = common_prefix(d + q, d + p, std::min(shared_before, shared_after), cap);
+        if constexpr (listing) {
+            if (shared > longest) {
+                const LONG disp = static_cast<LONG>(q) - static_cast<LONG>(p);
+                for (ULONG length = longest + 1; length <= shared; ++length)
+                    codes[count++] = {static_cast<LONG>(length), disp};
+                longest = shared;
+            }
+        }
+        ULONG *node = &slots[2 * (q & mask)];
+        if (shared == cap) {
+            *before = node[0];
+            *after = node[1];
+            return count;
+        }
+        if (d[q + shared] < d[p + shared]) {
+            *before = q;
+            before = &node[1];
+            shared_before = shared;
+            q = node[1];
+        } else {
+            *after = q;
+            after = &node[0];
+            shared_after = shared;
+            q = node[0];
+        }
+    }
+    *before = NONE;
+    *after = NONE;
+    return count;
+}

@@ -1,0 +1,101 @@
+// The price of a code in each format, inline so that the relaxation loop can
+// be instantiated per format without a call per candidate. A match is priced
+// as a length part plus a displacement part; the relaxation uses the two parts
+// apart to price a whole run of lengths that share one displacement.
+#pragma once
+
+#include <array>
+#include <cstdio>
+
+#include "zirp-codes.h"
+#include "zirp-types.h"
+
+namespace lz_price {
+
+inline ULONG invalid(const char *name, const lzcode &code) {
+    std::printf("zirp-lz:%s(): Found invalid code length=%d, displacement=%d\n", name, code.length, code.disp);
+    return 0;
+}
+
+// Bits of the length part of every match length 0..max (0 for lengths below 3).
+template <LONG max, typename F>
+constexpr std::array<UBYTE, max + 1> length_table(F bits_of) {
+    std::array<UBYTE, max + 1> table{};
+    for (LONG length = 3; length <= max; ++length) table[static_cast<std::size_t>(length)] = static_cast<UBYTE>(bits_of(length));
+    return table;
+}
+
+struct megalz_fmt {
+    static constexpr bool has_runs = false;
+    static constexpr LONG max_reach = megalz::max_reach;
+    static constexpr LONG max_length = megalz::max_length;
+    static constexpr auto lengths =
+        length_table<max_length>([](LONG length) { return megalz::length_code(length).count; });
+
+    static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
+    static ULONG disp_bits(ULONG, LONG disp) { return part_bits(megalz::disp_code(disp)); }
+
+    static ULONG price(ULONG position, const lzcode &code) {
+        switch (megalz::classify(code)) {
+        case code_shape::literal: return lz_common::literal_price;
+        case code_shape::one_byte: return lz_common::one_byte_price;
+        case code_shape::two_byte: return lz_common::two_byte_price;
+        case code_shape::match: return length_bits(code.length) + disp_bits(position, code.disp);
+        default: return invalid("get_lz_price_megalz", code);
+        }
+    }
+};
+
+struct hrum_fmt {
+    static constexpr bool has_runs = false;
+    static constexpr LONG max_reach = hrum::max_reach;
+    static constexpr LONG max_length = hrum::max_length;
+    static constexpr auto lengths =
+        length_table<max_length>([](LONG length) { return part_bits(hrum::length_code(length)); });
+
+    static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
+    static ULONG disp_bits(ULONG, LONG disp) { return part_bits(hrum::disp_code(disp)); }
+
+    static ULONG price(ULONG position, const lzcode &code) {
+        switch (hrum::classify(code)) {
+        case code_shape::literal: return lz_common::literal_price;
+        case code_shape::one_byte: return lz_common::one_byte_price;
+        case code_shape::two_byte: return lz_common::two_byte_price;
+        case code_shape::match: return length_bits(code.length) + disp_bits(position, code.disp);
+        default: return invalid("get_lz_price_hrum", code);
+        }
+    }
+};
+
+struct hrust_fmt {
+    static constexpr bool has_runs = true;
+    static constexpr LONG max_reach = hrust::max_reach;
+    static constexpr LONG max_length = hrust::max_length;
+    static constexpr auto lengths =
+        length_table<max_length>([](LONG length) { return part_bits(hrust::length_code(length)); });
+
+    static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
+    // A far displacement is priced with the most high bits that this position
+    // can need, which the running count in the stream never exceeds.
+    static ULONG disp_bits(ULONG position, LONG disp) {
+        return part_bits(hrust::disp_code(disp, hrust::expbits_for_reach(position)));
+    }
+
+    static bool is_run(const lzcode &code) { return code.disp == 0 && hrust::is_run(code.length); }
+    static ULONG run_bits(LONG length) { return hrust::run_code(length).count + 8 * static_cast<ULONG>(length); }
+
+    static ULONG price(ULONG position, const lzcode &code) {
+        using namespace hrust;
+        switch (classify(code)) {
+        case code_shape::literal: return literal.count + 8;
+        case code_shape::run: return run_bits(code.length);
+        case code_shape::one_byte: return one_byte.count + one_byte_dispbits;
+        case code_shape::two_byte: return part_bits(two_byte_code(code.disp));
+        case code_shape::three_byte: return part_bits(three_byte_code(code.disp)) + 8;
+        case code_shape::match: return length_bits(code.length) + disp_bits(position, code.disp);
+        default: return invalid("get_lz_price_hrust", code);
+        }
+    }
+};
+
+}  // namespace lz_price
