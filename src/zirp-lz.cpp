@@ -55,11 +55,15 @@ ULONG lz_short_codes(ULONG position, ULONG actual_len, lzcode *codes) {
     return count;
 }
 
-void lz_finish_codes(lzcode *codes, ULONG count, const format_limits &lim) {
+void lz_guard_entries(ULONG count, const format_limits &lim) {
     if (count > lim.max_entries) {
         std::puts("zirp-lz:make_lz_codes_hrust() encountered too many entries in codes[] table. Fatal error.");
         std::exit(1);
     }
+}
+
+void lz_finish_codes(lzcode *codes, ULONG count, const format_limits &lim) {
+    lz_guard_entries(count, lim);
     codes[count] = {0, 0};
 }
 

@@ -25,7 +25,9 @@ format_limits lz_limits();
 // runs, the one-byte repeat and Hrust's three-byte code. Returns their count.
 ULONG lz_short_codes(ULONG position, ULONG actual_len, lzcode *codes);
 
-// Guards the entry count and appends the terminator.
+// Guards the entry count (ends the process when a list grew too long), and
+// the same with the terminator appended.
+void lz_guard_entries(ULONG count, const format_limits &lim);
 void lz_finish_codes(lzcode *codes, ULONG count, const format_limits &lim);
 
 // Reference listing: walks the two-byte chain of the position.
@@ -43,20 +45,33 @@ typedef ULONG (*lz_price_fn)(ULONG position, const lzcode *code);
 // them, so a position costs one descent of the tree instead of a walk over
 // every earlier occurrence of its pair. Reads wrk.indata, wrk.packtype and
 // wrk.maxwin when made; the data must not change while it is in use.
+// Matches of the lengths first..last, all from one displacement: how the match
+// finder meets them, and how the parse relaxes them.
+struct match_run {
+    LONG first;
+    LONG last;
+    LONG disp;
+};
+
 class lz_match_finder {
 public:
     explicit lz_match_finder(ULONG actual_len);
     // False when the index could not be allocated.
     bool ready() const { return !children_.empty() && !roots_.empty(); }
-    // Fills codes for position, 1 <= position < actual_len. Positions must be
-    // given in increasing order; skipped ones are indexed without a listing.
+    // Fills codes for position, 1 <= position < actual_len, exactly as
+    // make_lz_codes does. Positions must be given in increasing order;
+    // skipped ones are indexed without a listing.
     void make_codes(ULONG position, lzcode *codes);
+    // The same list in two parts: codes gets the entries before the longer
+    // matches, ended by the terminator; runs gets the longer matches, in
+    // increasing length (room for max_length runs). Returns the number of runs.
+    ULONG make_runs(ULONG position, lzcode *codes, match_run *runs);
 
 private:
     void index_up_to(ULONG position);
     ULONG short_codes(ULONG position, lzcode *codes) const;
     template <bool listing>
-    ULONG insert(ULONG position, lzcode *codes, ULONG count);
+    ULONG insert(ULONG position, match_run *runs);
 
     const UBYTE *data_;
     ULONG actual_len_;
@@ -65,5 +80,6 @@ private:
     ULONG slot_mask_ = 0;
     std::vector<ULONG> roots_;       // tree of every byte pair: its newest position
     std::vector<ULONG> children_;    // subtrees of every slot: sorting before, after
+    std::vector<match_run> runs_;    // make_codes's runs
     bool hrust_ = false;
 };

@@ -90,6 +90,7 @@ lz_match_finder::lz_match_finder(ULONG actual_len)
     const std::uint64_t slots = std::bit_ceil(std::max<std::uint64_t>(wanted, 1));
     try {
         roots_.assign(65536, NONE);
+        runs_.resize(lim_.max_length);
         children_.assign(2 * slots, NONE);
         slot_mask_ = static_cast<ULONG>(slots - 1);
         hrust_ = wrk.packtype == PK_HST;
@@ -99,7 +100,7 @@ lz_match_finder::lz_match_finder(ULONG actual_len)
     }
 }
 
-void lz_match_finder::make_codes(ULONG position, lzcode *codes) {
+ULONG lz_match_finder::make_runs(ULONG position, lzcode *codes, match_run *runs) {
     const ULONG p = position, n = actual_len_;
     index_up_to(p);
     ULONG count = short_codes(p, codes);
@@ -116,14 +117,27 @@ void lz_match_finder::make_codes(ULONG position, lzcode *codes) {
     // the pair lies within the window. The tree needs no such test: that
     // occurrence is its root, and the descent stops at once when the root
     // lies beyond the window.
-    if (p + 3 <= n) count = insert<true>(p, codes, count);
+    ULONG nruns = p + 3 <= n ? insert<true>(p, runs) : 0;
     next_ = p + 1;
-    lz_finish_codes(codes, count, lim_);
+    ULONG entries = count;
+    for (ULONG r = 0; r < nruns; ++r) entries += static_cast<ULONG>(runs[r].last - runs[r].first + 1);
+    lz_guard_entries(entries, lim_);
+    codes[count] = {0, 0};
+    return nruns;
+}
+
+void lz_match_finder::make_codes(ULONG position, lzcode *codes) {
+    const ULONG nruns = make_runs(position, codes, runs_.data());
+    ULONG count = 0;
+    while (codes[count].length != 0) ++count;
+    for (ULONG r = 0; r < nruns; ++r)
+        for (LONG length = runs_[r].first; length <= runs_[r].last; ++length) codes[count++] = {length, runs_[r].disp};
+    codes[count] = {0, 0};
 }
 
 void lz_match_finder::index_up_to(ULONG position) {
     for (; next_ < position; ++next_)
-        if (next_ + 3 <= actual_len_) insert<false>(next_, nullptr, 0);
+        if (next_ + 3 <= actual_len_) insert<false>(next_, nullptr);
 }
 
 // The literal, Hrust's literal runs, the one-byte repeat and Hrust's
@@ -164,10 +178,11 @@ ULONG lz_match_finder::short_codes(ULONG position, lzcode *codes) const {
     return count;
 }
 
-// Puts position into its tree and, when listing, appends from entry count on
-// the newest match of every length from 3 up. Returns the new count.
+// Puts position into its tree and, when listing, puts into runs the newest
+// match of every length from 3 up, as runs of lengths that share one
+// displacement. Returns the number of runs.
 template <bool listing>
-ULONG lz_match_finder::insert(ULONG position, lzcode *codes, ULONG count) {
+ULONG lz_match_finder::insert(ULONG position, match_run *runs) {
     const UBYTE *const d = data_;
     ULONG *const slots = children_.data();
     const ULONG mask = slot_mask_, lookback = lim_.max_lookback;
@@ -183,13 +198,13 @@ ULONG lz_match_finder::insert(ULONG position, lzcode *codes, ULONG count) {
     // the tree shares the pair.
     ULONG shared_before = 2, shared_after = 2;
     ULONG longest = 2;
+    ULONG count = 0;
     while (q != NONE && p - q <= lookback) {
         const ULONG shared = common_prefix(d + q, d + p, std::min(shared_before, shared_after), cap);
         if constexpr (listing) {
             if (shared > longest) {
-                const LONG disp = static_cast<LONG>(q) - static_cast<LONG>(p);
-                for (ULONG length = longest + 1; length <= shared; ++length)
-                    codes[count++] = {static_cast<LONG>(length), disp};
+                runs[count++] = {static_cast<LONG>(longest + 1), static_cast<LONG>(shared),
+                                 static_cast<LONG>(q) - static_cast<LONG>(p)};
                 longest = shared;
             }
         }

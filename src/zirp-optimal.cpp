@@ -2,6 +2,7 @@
 // encode everything before it, and the last code of that way.
 #include "zirp-optimal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +31,7 @@ namespace {
 }
 
 // Strictly less: on a tie the earlier start, and the code listed first, stay.
-inline void relax(optchain *optch, ULONG position, ULONG total, const lzcode &code) {
+inline void relax_target(optchain *optch, ULONG position, ULONG total, const lzcode &code) {
     optchain &target = optch[position + code_span(code)];
     if (total < target.price) {
         target.price = total;
@@ -43,7 +44,7 @@ void relax_with(ULONG position, const lzcode *codes, lz_price_fn get_lz_price, o
     for (const lzcode *c = codes; c->length != 0; ++c) {
         ULONG bits = get_lz_price(position, c);
         if (bits == 0) zero_price();
-        relax(optch, position, base + bits, *c);
+        relax_target(optch, position, base + bits, *c);
     }
 }
 
@@ -52,7 +53,7 @@ void relax_with(ULONG position, const lzcode *codes, lz_price_fn get_lz_price, o
 // for Hrust), so the displacement part is priced once per run and each length
 // costs a table lookup, an addition and the comparison.
 template <typename F>
-void relax_as(ULONG position, const lzcode *codes, optchain *optch) {
+void relax_list(ULONG position, const lzcode *codes, optchain *optch) {
     const ULONG base = optch[position].price;
     const lzcode *c = codes;
     while (c->length != 0) {
@@ -77,7 +78,7 @@ void relax_as(ULONG position, const lzcode *codes, optchain *optch) {
         }
         if constexpr (F::has_runs) {
             if (F::is_run(*c)) {
-                relax(optch, position, base + F::run_bits(c->length), *c);
+                relax_target(optch, position, base + F::run_bits(c->length), *c);
                 ++c;
                 continue;
             }
@@ -86,7 +87,7 @@ void relax_as(ULONG position, const lzcode *codes, optchain *optch) {
         // price function reports it, and the process ends here.
         ULONG bits = F::price(position, *c);
         if (bits == 0) zero_price();
-        relax(optch, position, base + bits, *c);
+        relax_target(optch, position, base + bits, *c);
         ++c;
     }
 }
@@ -96,11 +97,11 @@ void relax_as(ULONG position, const lzcode *codes, optchain *optch) {
 // price function is called for every entry.
 void update_optch(ULONG position, const lzcode *codes, lz_price_fn get_lz_price, optchain *optch) {
     if (get_lz_price == get_lz_price_megalz)
-        relax_as<lz_price::megalz_fmt>(position, codes, optch);
+        relax_list<lz_price::megalz_fmt>(position, codes, optch);
     else if (get_lz_price == get_lz_price_hrum)
-        relax_as<lz_price::hrum_fmt>(position, codes, optch);
+        relax_list<lz_price::hrum_fmt>(position, codes, optch);
     else if (get_lz_price == get_lz_price_hrust)
-        relax_as<lz_price::hrust_fmt>(position, codes, optch);
+        relax_list<lz_price::hrust_fmt>(position, codes, optch);
     else
         relax_with(position, codes, get_lz_price, optch);
 }
@@ -117,3 +118,112 @@ void reverse_optch(optchain *optch, ULONG actual_len) {
 }
 
 void free_optch(optchain *optch) { std::free(optch); }
+
+namespace {
+constexpr ULONG NO_OFFER = 0xFFFFFFFFu;
+// Stretches of more targets than this wait as one offer; shorter ones are
+// relaxed target by target.
+constexpr ULONG DIRECT_STRETCH = 16;
+
+// The order of offers on one target: the lower price, then the earlier start.
+// Two offers from one start never share a target.
+struct offer_after {
+    template <typename O>
+    bool operator()(const O &a, const O &b) const {
+        return a.price != b.price ? a.price > b.price : a.start > b.start;
+    }
+};
+}  // namespace
+
+run_relaxation::run_relaxation(optchain *optch, ULONG actual_len, lz_price_fn get_lz_price)
+    : optch_(optch), actual_len_(actual_len), get_lz_price_(get_lz_price), waiting_(actual_len + 1, NO_OFFER) {}
+
+void run_relaxation::make_offer(ULONG start, ULONG first, ULONG last, ULONG price, LONG disp) {
+    ULONG index = free_;
+    if (index == NO_OFFER) {
+        index = static_cast<ULONG>(offers_.size());
+        offers_.push_back({});
+    } else {
+        free_ = offers_[index].next;
+    }
+    offers_[index] = {price, start, last, disp, waiting_[first]};
+    waiting_[first] = index;
+}
+
+// The target's price and code become final: the best waiting offer that
+// covers it against the best code relaxed into it directly. A direct code
+// from the same start was listed before the match, so it keeps a tie.
+void run_relaxation::settle(ULONG target) {
+    for (ULONG index = waiting_[target]; index != NO_OFFER;) {
+        offer &o = offers_[index];
+        const ULONG next = o.next;
+        open_.push_back(o);
+        std::push_heap(open_.begin(), open_.end(), offer_after{});
+        o.next = free_;
+        free_ = index;
+        index = next;
+    }
+    waiting_[target] = NO_OFFER;
+    while (!open_.empty() && open_.front().last < target) {
+        std::pop_heap(open_.begin(), open_.end(), offer_after{});
+        open_.pop_back();
+    }
+    if (open_.empty()) return;
+    const offer &best = open_.front();
+    optchain &slot = optch_[target];
+    const bool reached = slot.price != UNREACHED;
+    if (!reached || best.price < slot.price ||
+        (best.price == slot.price && best.start < target - code_span(slot.code))) {
+        slot.price = best.price;
+        slot.code = {static_cast<LONG>(target - best.start), best.disp};
+    }
+}
+
+void run_relaxation::settle_up_to(ULONG position) {
+    while (settled_ < position) settle(++settled_);
+}
+
+void run_relaxation::finish() { settle_up_to(actual_len_); }
+
+template <typename F>
+void run_relaxation::relax_runs_as(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns) {
+    relax_list<F>(position, codes, optch_);
+    const ULONG base = optch_[position].price;
+    for (const match_run *r = runs; r != runs + nruns; ++r) {
+        const LONG disp = r->disp;
+        if (r->first < 3 || r->last > F::max_length || r->first > r->last || disp > -1 || disp < -F::max_reach) {
+            const lzcode bad{r->first, disp};
+            if (F::price(position, bad) == 0) zero_price();
+        }
+        const ULONG with_disp = base + F::disp_bits(position, disp);
+        for (LONG first = r->first; first <= r->last;) {
+            const LONG last = std::min<LONG>(r->last, F::stretch_end(first));
+            const ULONG price = with_disp + F::length_bits(first);
+            if (static_cast<ULONG>(last - first) < DIRECT_STRETCH) {
+                for (LONG length = first; length <= last; ++length) relax_target(optch_, position, price, {length, disp});
+            } else {
+                make_offer(position, position + static_cast<ULONG>(first), position + static_cast<ULONG>(last), price, disp);
+            }
+            first = last + 1;
+        }
+    }
+}
+
+void run_relaxation::relax(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns) {
+    settle_up_to(position);
+    if (get_lz_price_ == get_lz_price_megalz) {
+        relax_runs_as<lz_price::megalz_fmt>(position, codes, runs, nruns);
+    } else if (get_lz_price_ == get_lz_price_hrum) {
+        relax_runs_as<lz_price::hrum_fmt>(position, codes, runs, nruns);
+    } else if (get_lz_price_ == get_lz_price_hrust) {
+        relax_runs_as<lz_price::hrust_fmt>(position, codes, runs, nruns);
+    } else {
+        relax_with(position, codes, get_lz_price_, optch_);
+        for (const match_run *r = runs; r != runs + nruns; ++r)
+            for (LONG length = r->first; length <= r->last; ++length) {
+                const lzcode code{length, r->disp};
+                const lzcode list[2] = {code, {0, 0}};
+                relax_with(position, list, get_lz_price_, optch_);
+            }
+    }
+}

@@ -2,6 +2,7 @@
 // cheapest chain back, and hand it to the format's emitter.
 #include <cstdio>
 
+#include "zirp-codes.h"
 #include "zirp-emit.h"
 #include "zirp-globals.h"
 #include "zirp-lz.h"
@@ -10,6 +11,7 @@
 
 namespace {
 lzcode codes[LZ_CODES_SIZE];
+match_run runs[hrust::max_length];
 
 // The forward pass with the match finder: the lists, and so the packed file,
 // are the same as with the chain walk.
@@ -19,10 +21,12 @@ ULONG parse_fast(ULONG actual_len, lz_price_fn get_lz_price, optchain *optch) {
         std::puts("zirp-pack:pack() - add_tb() failed!");
         return 0;
     }
+    run_relaxation relaxation(optch, actual_len, get_lz_price);
     for (ULONG position = 1; position < actual_len; ++position) {
-        finder.make_codes(position, codes);
-        update_optch(position, codes, get_lz_price, optch);
+        const ULONG nruns = finder.make_runs(position, codes, runs);
+        relaxation.relax(position, codes, runs, nruns);
     }
+    relaxation.finish();
     return 1;
 }
 

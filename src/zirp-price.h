@@ -25,14 +25,27 @@ constexpr std::array<UBYTE, max + 1> length_table(F bits_of) {
     return table;
 }
 
+// For every length, the last length of the unbroken stretch from it on whose
+// length parts cost the same bits: all the lengths of such a stretch from one
+// start and one displacement cost the same.
+template <std::size_t size>
+constexpr std::array<UWORD, size> stretch_ends(const std::array<UBYTE, size> &bits) {
+    std::array<UWORD, size> ends{};
+    for (std::size_t length = size; length-- > 0;)
+        ends[length] = static_cast<UWORD>(length + 1 < size && bits[length + 1] == bits[length] ? ends[length + 1] : length);
+    return ends;
+}
+
 struct megalz_fmt {
     static constexpr bool has_runs = false;
     static constexpr LONG max_reach = megalz::max_reach;
     static constexpr LONG max_length = megalz::max_length;
     static constexpr auto lengths =
         length_table<max_length>([](LONG length) { return megalz::length_code(length).count; });
+    static constexpr auto stretches = stretch_ends(lengths);
 
     static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
+    static LONG stretch_end(LONG length) { return stretches[static_cast<std::size_t>(length)]; }
     static ULONG disp_bits(ULONG, LONG disp) { return part_bits(megalz::disp_code(disp)); }
 
     static ULONG price(ULONG position, const lzcode &code) {
@@ -52,8 +65,10 @@ struct hrum_fmt {
     static constexpr LONG max_length = hrum::max_length;
     static constexpr auto lengths =
         length_table<max_length>([](LONG length) { return part_bits(hrum::length_code(length)); });
+    static constexpr auto stretches = stretch_ends(lengths);
 
     static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
+    static LONG stretch_end(LONG length) { return stretches[static_cast<std::size_t>(length)]; }
     static ULONG disp_bits(ULONG, LONG disp) { return part_bits(hrum::disp_code(disp)); }
 
     static ULONG price(ULONG position, const lzcode &code) {
@@ -73,8 +88,10 @@ struct hrust_fmt {
     static constexpr LONG max_length = hrust::max_length;
     static constexpr auto lengths =
         length_table<max_length>([](LONG length) { return part_bits(hrust::length_code(length)); });
+    static constexpr auto stretches = stretch_ends(lengths);
 
     static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
+    static LONG stretch_end(LONG length) { return stretches[static_cast<std::size_t>(length)]; }
     // A far displacement is priced with the most high bits that this position
     // can need, which the running count in the stream never exceeds.
     static ULONG disp_bits(ULONG position, LONG disp) {

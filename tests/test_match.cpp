@@ -362,3 +362,50 @@ TEST(Relaxation, InvalidCodeInARunIsFatal) {
 }
 
 }  // namespace
+
+// Whole runs of match lengths relaxed as stretches give the chain that
+// relaxing every listed length one by one gives, ties included; the inputs
+// hold long repeats, where most lengths are offered as stretches.
+TEST(Relaxation, RunsRelaxLikeEveryLength) {
+    const std::vector<bytes> inputs = {varied_repeats(30000, 41), broken_runs(20000, 9), bytes(9000, 0x55),
+                                       repeat_block({'x', 'y'}, 7000), zt::text_bytes(12000),
+                                       repeat_block(zt::text_bytes(2000), 20000)};
+    for (const char *option : {"-mlz", "-hrm", "-hst"}) {
+        zt::configure({option});
+        const lz_price_fn price = wrk.packtype == PK_MLZ ? get_lz_price_megalz
+                                  : wrk.packtype == PK_HRM ? get_lz_price_hrum
+                                                           : get_lz_price_hrust;
+        for (const bytes &data : inputs) {
+            const ULONG n = static_cast<ULONG>(data.size());
+            zt::set_input(data);
+            optchain *by_runs = make_optch(n), *by_lengths = make_optch(n);
+            ASSERT_TRUE(by_runs && by_lengths);
+            {
+                lz_match_finder finder(n);
+                run_relaxation relaxation(by_runs, n, price);
+                std::vector<lzcode> codes(LZ_CODES_SIZE);
+                std::vector<match_run> runs(3839);
+                for (ULONG p = 1; p < n; ++p) {
+                    const ULONG nruns = finder.make_runs(p, codes.data(), runs.data());
+                    relaxation.relax(p, codes.data(), runs.data(), nruns);
+                    ULONG count = 0;
+                    while (codes[count].length != 0) ++count;
+                    for (ULONG r = 0; r < nruns; ++r)
+                        for (LONG length = runs[r].first; length <= runs[r].last; ++length)
+                            codes[count++] = {length, runs[r].disp};
+                    codes[count] = {0, 0};
+                    update_optch(p, codes.data(), price, by_lengths);
+                }
+                relaxation.finish();
+            }
+            ULONG differ = 0;
+            for (ULONG p = 1; p <= n; ++p)
+                if (by_runs[p].price != by_lengths[p].price || by_runs[p].code.length != by_lengths[p].code.length ||
+                    by_runs[p].code.disp != by_lengths[p].code.disp)
+                    ++differ;
+            EXPECT_EQ(differ, 0u) << option << ", " << n << " bytes";
+            free_optch(by_runs);
+            free_optch(by_lengths);
+        }
+    }
+}
