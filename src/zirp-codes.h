@@ -3,6 +3,8 @@
 // them, so the two can never disagree.
 #pragma once
 
+#include <bit>
+
 #include "zirp-types.h"
 
 // A bit string, value right-aligned, written most significant bit first.
@@ -128,9 +130,9 @@ constexpr code_part length_code(LONG length) {
 // High displacement bits that a reach needs in the expandable class: 2 up to
 // 1024 bytes, one more for each doubling, 8 at most.
 constexpr ULONG expbits_for_reach(ULONG reach) {
-    ULONG n = 2;
-    while (n < max_expbitlen && reach > (1024u << (n - 2))) ++n;
-    return n;
+    if (reach <= 1024) return 2;
+    const ULONG n = 2 + static_cast<ULONG>(std::bit_width((reach - 1) >> 10));
+    return n < max_expbitlen ? n : max_expbitlen;
 }
 
 constexpr code_part disp_code(LONG disp, ULONG expbitlen) {
