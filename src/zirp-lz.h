@@ -55,23 +55,40 @@ struct match_run {
 
 class lz_match_finder {
 public:
+    // Whether make_runs puts Hrust's literal runs (12, 14, .. 42 literals,
+    // displacement 0, as far as the data reaches) into the short codes. The
+    // parse can relax them without a list, since they depend on nothing but
+    // the position; left out, they still count towards the entry guard.
+    enum class literal_runs { listed, left_out };
+
     explicit lz_match_finder(ULONG actual_len);
     // False when the index could not be allocated.
-    bool ready() const { return !children_.empty() && !roots_.empty(); }
+    bool ready() const { return !children_.empty() && !roots_.empty() && (!hrust_ || !pairs_.empty()); }
     // Fills codes for position, 1 <= position < actual_len, exactly as
     // make_lz_codes does. Positions must be given in increasing order;
     // skipped ones are indexed without a listing.
     void make_codes(ULONG position, lzcode *codes);
     // The same list in two parts: codes gets the entries before the longer
-    // matches, ended by the terminator; runs gets the longer matches, in
-    // increasing length (room for max_length runs). Returns the number of runs.
-    ULONG make_runs(ULONG position, lzcode *codes, match_run *runs);
+    // matches, ended by the terminator (without the literal runs when they
+    // are left out: the rest keeps its order); runs gets the longer matches,
+    // in increasing length (room for max_length runs). Returns the number of
+    // runs.
+    ULONG make_runs(ULONG position, lzcode *codes, match_run *runs, literal_runs runs_of_literals = literal_runs::listed);
 
 private:
     void index_up_to(ULONG position);
-    ULONG short_codes(ULONG position, lzcode *codes) const;
+    void index_three_byte_up_to(ULONG position);
+    ULONG short_codes(ULONG position, lzcode *codes, literal_runs runs_of_literals);
     template <bool listing>
     ULONG insert(ULONG position, match_run *runs);
+
+    // Hrust's three-byte code: the positions of every pair of first and third
+    // byte within the reach, oldest first, as a list through a ring of links.
+    static constexpr ULONG THREE_BYTE_RING = 128;
+    struct pair_list {
+        ULONG oldest;
+        ULONG newest;
+    };
 
     const UBYTE *data_;
     ULONG actual_len_;
@@ -82,4 +99,10 @@ private:
     std::vector<ULONG> children_;    // subtrees of every slot: sorting before, after
     std::vector<match_run> runs_;    // make_codes's runs
     bool hrust_ = false;
+    // The longest match listed last: at follow_p_, follow_q_ shares at least
+    // follow_shared_ bytes (the same match, one byte on).
+    ULONG follow_p_ = 0, follow_q_ = 0, follow_shared_ = 0;
+    ULONG three_byte_next_ = 0;      // positions below this one are in pairs_
+    std::vector<pair_list> pairs_;   // per first byte * 256 + third byte
+    ULONG later_[THREE_BYTE_RING] = {};  // per ring slot: the next newer position of its pair
 };

@@ -68,14 +68,33 @@ ULONG first_zero_byte(std::uint64_t v) {
     return flags ? static_cast<ULONG>(std::countr_zero(flags)) / 8 : 8;
 }
 
-// Length of the common prefix of a and b, at most cap, knowing that the first
-// `known` bytes agree.
-ULONG common_prefix(const UBYTE *a, const UBYTE *b, ULONG known, ULONG cap) {
-    ULONG k = known;
+// The common prefix once its first eight unknown bytes agree: such a
+// comparison tends to go on for long (repeats), so it goes 32 bytes a step
+// until a step differs somewhere. Kept apart from the descent, whose
+// comparisons nearly all end within those eight bytes.
+[[gnu::noinline]] ULONG long_common_prefix(const UBYTE *a, const UBYTE *b, ULONG k, ULONG cap) {
+    while (k + 32 <= cap && ((load8(a + k) ^ load8(b + k)) | (load8(a + k + 8) ^ load8(b + k + 8)) |
+                             (load8(a + k + 16) ^ load8(b + k + 16)) | (load8(a + k + 24) ^ load8(b + k + 24))) == 0)
+        k += 32;
     while (k + 8 <= cap) {
         const std::uint64_t diff = load8(a + k) ^ load8(b + k);
         if (diff) return k + static_cast<ULONG>(std::countr_zero(diff)) / 8;
         k += 8;
+    }
+    while (k < cap && a[k] == b[k]) ++k;
+    return k;
+}
+
+// Length of the common prefix of a and b, at most cap, knowing that the first
+// `known` bytes agree; past the first eight unknown bytes, also the first
+// more_known() bytes (asked only then).
+template <typename F>
+ULONG common_prefix(const UBYTE *a, const UBYTE *b, ULONG known, ULONG cap, F more_known) {
+    ULONG k = known;
+    if (k + 8 <= cap) {
+        const std::uint64_t diff = load8(a + k) ^ load8(b + k);
+        if (diff) return k + static_cast<ULONG>(std::countr_zero(diff)) / 8;
+        return long_common_prefix(a, b, std::max(k + 8, more_known()), cap);
     }
     while (k < cap && a[k] == b[k]) ++k;
     return k;
@@ -94,16 +113,17 @@ lz_match_finder::lz_match_finder(ULONG actual_len)
         children_.assign(2 * slots, NONE);
         slot_mask_ = static_cast<ULONG>(slots - 1);
         hrust_ = wrk.packtype == PK_HST;
+        if (hrust_) pairs_.assign(65536, {NONE, NONE});
     } catch (const std::bad_alloc &) {
         roots_.clear();
         children_.clear();
     }
 }
 
-ULONG lz_match_finder::make_runs(ULONG position, lzcode *codes, match_run *runs) {
+ULONG lz_match_finder::make_runs(ULONG position, lzcode *codes, match_run *runs, literal_runs runs_of_literals) {
     const ULONG p = position, n = actual_len_;
-    index_up_to(p);
-    ULONG count = short_codes(p, codes);
+    if (next_ < p) index_up_to(p);
+    ULONG count = short_codes(p, codes, runs_of_literals);
 
     // Every position before p is in its tree by now (all of them reach three
     // bytes before the end when p reaches two).
@@ -119,9 +139,15 @@ ULONG lz_match_finder::make_runs(ULONG position, lzcode *codes, match_run *runs)
     // lies beyond the window.
     ULONG nruns = p + 3 <= n ? insert<true>(p, runs) : 0;
     next_ = p + 1;
-    ULONG entries = count;
-    for (ULONG r = 0; r < nruns; ++r) entries += static_cast<ULONG>(runs[r].last - runs[r].first + 1);
-    lz_guard_entries(entries, lim_);
+    // The runs cover every length from 3 to the longest match; the literal
+    // runs left out are at most 16, so the exact count is only needed when
+    // the list could be too long with all of them.
+    ULONG entries = count + (nruns ? static_cast<ULONG>(runs[nruns - 1].last) - 2 : 0);
+    if (entries + 16 > lim_.max_entries) {
+        if (runs_of_literals == literal_runs::left_out && hrust_ && p + hrust::run_min <= n)
+            entries += std::min<ULONG>((n - p - hrust::run_min) / 2 + 1, (hrust::run_max - hrust::run_min) / 2 + 1);
+        lz_guard_entries(entries, lim_);
+    }
     codes[count] = {0, 0};
     return nruns;
 }
@@ -140,15 +166,38 @@ void lz_match_finder::index_up_to(ULONG position) {
         if (next_ + 3 <= actual_len_) insert<false>(next_, nullptr);
 }
 
-// The literal, Hrust's literal runs, the one-byte repeat and Hrust's
-// three-byte code, as lz_short_codes lists them, with the two scans for the
-// farthest fitting byte done eight bytes at a time.
-ULONG lz_match_finder::short_codes(ULONG position, lzcode *codes) const {
+// Puts every position below position into the lists of the three-byte code.
+// A position leaves the ring when the one THREE_BYTE_RING later comes in, far
+// beyond the reach by then; if it still heads its list, the next newer one
+// takes over, so a list never leads into a reused slot.
+inline void lz_match_finder::index_three_byte_up_to(ULONG position) {
+    const UBYTE *d = data_;
+    ULONG j = three_byte_next_;
+    for (; j < position; ++j) {
+        const ULONG slot = j % THREE_BYTE_RING;
+        if (j >= THREE_BYTE_RING) {
+            const ULONG gone = j - THREE_BYTE_RING;
+            pair_list &old = pairs_[d[gone] * 256u + d[gone + 2]];
+            if (old.oldest == gone) old.oldest = later_[slot];
+        }
+        later_[slot] = NONE;
+        pair_list &list = pairs_[d[j] * 256u + d[j + 2]];
+        if (list.oldest == NONE) list.oldest = j;
+        else later_[list.newest % THREE_BYTE_RING] = j;
+        list.newest = j;
+    }
+    three_byte_next_ = j;
+}
+
+// The literal, Hrust's literal runs (unless left out), the one-byte repeat and
+// Hrust's three-byte code, as lz_short_codes lists them; the farthest equal
+// byte is found eight bytes at a time, the three-byte code from its lists.
+inline ULONG lz_match_finder::short_codes(ULONG position, lzcode *codes, literal_runs runs_of_literals) {
     const UBYTE *d = data_;
     const ULONG p = position, n = actual_len_;
     ULONG count = 0;
     codes[count++] = {1, 0};
-    if (hrust_)
+    if (hrust_ && runs_of_literals == literal_runs::listed)
         for (LONG run = hrust::run_min; run <= hrust::run_max && p + static_cast<ULONG>(run) <= n; run += 2)
             codes[count++] = {run, 0};
 
@@ -159,21 +208,16 @@ ULONG lz_match_finder::short_codes(ULONG position, lzcode *codes) const {
         while (j < p && d[j] != d[p]) ++j;
     if (j < p) codes[count++] = {1, static_cast<LONG>(j) - static_cast<LONG>(p)};
 
-    // The farthest j within the reach whose first and third byte fit.
+    // The farthest j within the reach whose first and third byte fit: the
+    // oldest of its list once the ones beyond the reach are dropped.
     if (hrust_ && p + 3 <= n) {
+        index_three_byte_up_to(p);
         const ULONG reach = static_cast<ULONG>(hrust::three_byte_reach);
-        const std::uint64_t first = ONES * d[p], third = ONES * d[p + 2];
-        j = p > reach ? p - reach : 0;
-        // Eight candidates a step while their third bytes lie within the data.
-        for (; j < p && j + 10 <= n; j += 8) {
-            const ULONG at = first_zero_byte((load8(d + j) ^ first) | (load8(d + j + 2) ^ third));
-            if (at < 8) {
-                j += at;
-                break;
-            }
-        }
-        for (; j < p && (d[j] != d[p] || d[j + 2] != d[p + 2]); ++j) {}
-        if (j < p) codes[count++] = {-3, static_cast<LONG>(j) - static_cast<LONG>(p)};
+        pair_list &list = pairs_[d[p] * 256u + d[p + 2]];
+        j = list.oldest;
+        while (j != NONE && p - j > reach) j = later_[j % THREE_BYTE_RING];
+        list.oldest = j;
+        if (j != NONE) codes[count++] = {-3, static_cast<LONG>(j) - static_cast<LONG>(p)};
     }
     return count;
 }
@@ -199,8 +243,22 @@ ULONG lz_match_finder::insert(ULONG position, match_run *runs) {
     ULONG shared_before = 2, shared_after = 2;
     ULONG longest = 2;
     ULONG count = 0;
+    // The next position starts where this one's longest match goes on, when
+    // that saves comparing a few words.
+    const auto follow = [&] {
+        if constexpr (listing) {
+            if (longest > 32) {
+                follow_p_ = p + 1;
+                follow_q_ = p + static_cast<ULONG>(runs[count - 1].disp) + 1;
+                follow_shared_ = static_cast<ULONG>(runs[count - 1].last) - 1;
+            }
+        }
+    };
     while (q != NONE && p - q <= lookback) {
-        const ULONG shared = common_prefix(d + q, d + p, std::min(shared_before, shared_after), cap);
+        // The longest match of the position before, one byte on, when that is
+        // where the descent is.
+        const auto continued = [&] { return listing && q == follow_q_ && p == follow_p_ ? follow_shared_ : 0; };
+        const ULONG shared = common_prefix(d + q, d + p, std::min(shared_before, shared_after), cap, continued);
         if constexpr (listing) {
             if (shared > longest) {
                 runs[count++] = {static_cast<LONG>(longest + 1), static_cast<LONG>(shared),
@@ -212,6 +270,7 @@ ULONG lz_match_finder::insert(ULONG position, match_run *runs) {
         if (shared == cap) {
             *before = node[0];
             *after = node[1];
+            follow();
             return count;
         }
         if (d[q + shared] < d[p + shared]) {
@@ -228,5 +287,6 @@ ULONG lz_match_finder::insert(ULONG position, match_run *runs) {
     }
     *before = NONE;
     *after = NONE;
+    follow();
     return count;
 }

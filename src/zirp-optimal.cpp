@@ -138,7 +138,7 @@ struct offer_after {
 run_relaxation::run_relaxation(optchain *optch, ULONG actual_len, lz_price_fn get_lz_price)
     : optch_(optch), actual_len_(actual_len), get_lz_price_(get_lz_price), waiting_(actual_len + 1, NO_OFFER) {}
 
-void run_relaxation::make_offer(ULONG start, ULONG first, ULONG last, ULONG price, LONG disp) {
+inline void run_relaxation::make_offer(ULONG start, ULONG first, ULONG last, ULONG price, LONG disp) {
     ULONG index = free_;
     if (index == NO_OFFER) {
         index = static_cast<ULONG>(offers_.size());
@@ -180,24 +180,84 @@ void run_relaxation::settle(ULONG target) {
 }
 
 void run_relaxation::settle_up_to(ULONG position) {
-    while (settled_ < position) settle(++settled_);
+    // Most targets have no offer waiting or open: nothing to settle there.
+    while (settled_ < position)
+        if (waiting_[++settled_] != NO_OFFER || !open_.empty()) settle(settled_);
 }
 
 void run_relaxation::finish() { settle_up_to(actual_len_); }
 
+// Hrust's literal runs from position: 12, 14, .. 42 literals as far as the
+// data reaches, each two more costing 16 bits more. A run from position + 2
+// reaches the target of a run two longer from here for 16 bits less; when
+// position + 2 already costs less than 16 bits above position (its final
+// price can only be lower), every run beyond the shortest loses to it.
 template <typename F>
-void run_relaxation::relax_runs_as(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns) {
-    relax_list<F>(position, codes, optch_);
-    const ULONG base = optch_[position].price;
+void run_relaxation::relax_literal_runs(ULONG position) {
+    const ULONG left = actual_len_ - position;
+    if (left < static_cast<ULONG>(hrust::run_min)) return;
+    optchain *const from = optch_ + position;
+    const ULONG base = from->price;
+    const LONG longest = static_cast<LONG>(std::min<ULONG>(left, hrust::run_max));
+    relax_target(optch_, position, base + F::run_bits(hrust::run_min), {hrust::run_min, 0});
+    if (from[2].price < base + 16) return;
+    for (LONG length = hrust::run_min + 2; length <= longest; length += 2) {
+        const ULONG total = base + F::run_bits(length);
+        if (total < from[length].price) {
+            from[length].price = total;
+            from[length].code = {length, 0};
+        }
+    }
+}
+
+// The short codes are priced the common ones first, and a run of matches has
+// its displacement priced once; a run of no more lengths than a long stretch
+// has is relaxed length by length.
+template <typename F>
+void run_relaxation::relax_runs_as(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns,
+                                   lz_match_finder::literal_runs runs_of_literals) {
+    settle_up_to(position);
+    optchain *const from = optch_ + position;
+    const ULONG base = from->price;
+    const auto relax_short = [&](const lzcode &code) {
+        const ULONG bits = F::short_bits(position, code);
+        if (bits == 0) zero_price();
+        relax_target(optch_, position, base + bits, code);
+    };
+    const lzcode *c = codes;
+    if constexpr (F::has_runs) {
+        if (runs_of_literals == lz_match_finder::literal_runs::left_out && c->length != 0) {
+            relax_short(*c++);
+            relax_literal_runs<F>(position);
+        }
+    }
+    for (; c->length != 0; ++c) relax_short(*c);
+
+    const ULONG far = F::far_disp_bits(position);
     for (const match_run *r = runs; r != runs + nruns; ++r) {
-        const LONG disp = r->disp;
-        if (r->first < 3 || r->last > F::max_length || r->first > r->last || disp > -1 || disp < -F::max_reach) {
-            const lzcode bad{r->first, disp};
+        // Copies: the chain's stores could otherwise change them, as far as
+        // the compiler knows.
+        const LONG disp = r->disp, run_first = r->first, run_last = r->last;
+        // first in 3..last, last up to the longest match, disp within the reach
+        if (static_cast<ULONG>(run_first - 3) > static_cast<ULONG>(run_last - 3) ||
+            static_cast<ULONG>(run_last - 3) > static_cast<ULONG>(F::max_length - 3) ||
+            static_cast<ULONG>(-1 - disp) >= static_cast<ULONG>(F::max_reach)) {
+            const lzcode bad{run_last > F::max_length ? run_last : run_first, disp};
             if (F::price(position, bad) == 0) zero_price();
         }
-        const ULONG with_disp = base + F::disp_bits(position, disp);
-        for (LONG first = r->first; first <= r->last;) {
-            const LONG last = std::min<LONG>(r->last, F::stretch_end(first));
+        const ULONG with_disp = base + F::disp_bits_with(far, disp);
+        if (static_cast<ULONG>(run_last - run_first) < DIRECT_STRETCH) {
+            for (LONG length = run_first; length <= run_last; ++length) {
+                const ULONG total = with_disp + F::length_bits(length);
+                if (total < from[length].price) {
+                    from[length].price = total;
+                    from[length].code = {length, disp};
+                }
+            }
+            continue;
+        }
+        for (LONG first = run_first; first <= run_last;) {
+            const LONG last = std::min<LONG>(run_last, F::stretch_end(first));
             const ULONG price = with_disp + F::length_bits(first);
             if (static_cast<ULONG>(last - first) < DIRECT_STRETCH) {
                 for (LONG length = first; length <= last; ++length) relax_target(optch_, position, price, {length, disp});
@@ -209,21 +269,36 @@ void run_relaxation::relax_runs_as(ULONG position, const lzcode *codes, const ma
     }
 }
 
-void run_relaxation::relax(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns) {
-    settle_up_to(position);
+void run_relaxation::relax(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns,
+                           lz_match_finder::literal_runs runs_of_literals) {
+    // Each way settles the targets up to position first; this one only
+    // chooses, so that it costs no frame of its own.
     if (get_lz_price_ == get_lz_price_megalz) {
-        relax_runs_as<lz_price::megalz_fmt>(position, codes, runs, nruns);
+        relax_runs_as<lz_price::megalz_fmt>(position, codes, runs, nruns, runs_of_literals);
     } else if (get_lz_price_ == get_lz_price_hrum) {
-        relax_runs_as<lz_price::hrum_fmt>(position, codes, runs, nruns);
+        relax_runs_as<lz_price::hrum_fmt>(position, codes, runs, nruns, runs_of_literals);
     } else if (get_lz_price_ == get_lz_price_hrust) {
-        relax_runs_as<lz_price::hrust_fmt>(position, codes, runs, nruns);
+        relax_runs_as<lz_price::hrust_fmt>(position, codes, runs, nruns, runs_of_literals);
     } else {
-        relax_with(position, codes, get_lz_price_, optch_);
-        for (const match_run *r = runs; r != runs + nruns; ++r)
-            for (LONG length = r->first; length <= r->last; ++length) {
-                const lzcode code{length, r->disp};
-                const lzcode list[2] = {code, {0, 0}};
-                relax_with(position, list, get_lz_price_, optch_);
-            }
+        relax_through_pointer(position, codes, runs, nruns, runs_of_literals);
     }
+}
+
+// Any other price function is called for every code, length by length.
+void run_relaxation::relax_through_pointer(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns,
+                                           lz_match_finder::literal_runs runs_of_literals) {
+    settle_up_to(position);
+    const auto relax_one = [&](lzcode code) {
+        const lzcode list[2] = {code, {0, 0}};
+        relax_with(position, list, get_lz_price_, optch_);
+    };
+    if (runs_of_literals == lz_match_finder::literal_runs::left_out) {
+        relax_one(*codes++);
+        for (LONG length = hrust::run_min; length <= hrust::run_max && position + static_cast<ULONG>(length) <= actual_len_;
+             length += 2)
+            relax_one({length, 0});
+    }
+    relax_with(position, codes, get_lz_price_, optch_);
+    for (const match_run *r = runs; r != runs + nruns; ++r)
+        for (LONG length = r->first; length <= r->last; ++length) relax_one({length, r->disp});
 }

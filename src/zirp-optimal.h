@@ -22,8 +22,11 @@ class run_relaxation {
 public:
     run_relaxation(optchain *optch, ULONG actual_len, lz_price_fn get_lz_price);
     // Relaxes every code of the list at position, which must be above every
-    // position relaxed before.
-    void relax(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns);
+    // position relaxed before. A Hrust list may come with its literal runs
+    // left out by the match finder; they are then relaxed here, in their place
+    // right after the literal.
+    void relax(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns,
+               lz_match_finder::literal_runs runs_of_literals = lz_match_finder::literal_runs::listed);
     // Settles every target up to actual_len; the chain is then complete.
     void finish();
 
@@ -39,7 +42,12 @@ private:
     void settle(ULONG target);
     void make_offer(ULONG start, ULONG first, ULONG last, ULONG price, LONG disp);
     template <typename F>
-    void relax_runs_as(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns);
+    void relax_runs_as(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns,
+                       lz_match_finder::literal_runs runs_of_literals);
+    template <typename F>
+    void relax_literal_runs(ULONG position);
+    void relax_through_pointer(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns,
+                               lz_match_finder::literal_runs runs_of_literals);
 
     optchain *optch_;
     ULONG actual_len_;

@@ -22,9 +22,13 @@ ULONG parse_fast(ULONG actual_len, lz_price_fn get_lz_price, optchain *optch) {
         return 0;
     }
     run_relaxation relaxation(optch, actual_len, get_lz_price);
+    // Hrust's literal runs are the same at every position: the relaxation
+    // offers them without the list.
+    const auto runs_of_literals =
+        wrk.packtype == PK_HST ? lz_match_finder::literal_runs::left_out : lz_match_finder::literal_runs::listed;
     for (ULONG position = 1; position < actual_len; ++position) {
-        const ULONG nruns = finder.make_runs(position, codes, runs);
-        relaxation.relax(position, codes, runs, nruns);
+        const ULONG nruns = finder.make_runs(position, codes, runs, runs_of_literals);
+        relaxation.relax(position, codes, runs, nruns, runs_of_literals);
     }
     relaxation.finish();
     return 1;
@@ -82,9 +86,10 @@ ULONG pack_with(finder_kind finder) {
 
     init_tb();
     ULONG result = 0;
-    UBYTE *hash = build_hash(wrk.indata, actual_len);
+    // Only the chain walk reads the hash.
+    UBYTE *hash = finder == finder_kind::reference ? build_hash(wrk.indata, actual_len) : nullptr;
     optchain *optch = nullptr;
-    if (!hash) {
+    if (finder == finder_kind::reference && !hash) {
         std::puts("zirp-pack:pack() - build_hash() failed!");
     } else if (!(optch = make_optch(actual_len))) {
         std::puts("zirp-pack:pack() - can't make optchain array!");

@@ -36,6 +36,20 @@ constexpr std::array<UWORD, size> stretch_ends(const std::array<UBYTE, size> &bi
     return ends;
 }
 
+// MegaLZ's and Hrum's codes before the longer matches, tested first; the rest,
+// and anything the format cannot encode, go to the format's price.
+template <typename F>
+ULONG common_short_bits(ULONG position, const lzcode &code) {
+    const LONG disp = code.disp;
+    if (code.length == 1) {
+        if (disp == 0) return lz_common::literal_price;
+        if (disp >= -8 && disp <= -1) return lz_common::one_byte_price;
+    } else if (code.length == 2 && disp >= -lz_common::near_reach && disp <= -1) {
+        return lz_common::two_byte_price;
+    }
+    return F::price(position, code);
+}
+
 struct megalz_fmt {
     static constexpr bool has_runs = false;
     static constexpr LONG max_reach = megalz::max_reach;
@@ -46,7 +60,12 @@ struct megalz_fmt {
 
     static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
     static LONG stretch_end(LONG length) { return stretches[static_cast<std::size_t>(length)]; }
+    static ULONG far_disp_bits(ULONG) { return part_bits(megalz::disp_code(-max_reach)); }
+    static ULONG disp_bits_with(ULONG far, LONG disp) {
+        return disp >= -lz_common::near_reach ? part_bits(lz_common::near_disp(disp)) : far;
+    }
     static ULONG disp_bits(ULONG, LONG disp) { return part_bits(megalz::disp_code(disp)); }
+    static ULONG short_bits(ULONG position, const lzcode &code) { return common_short_bits<megalz_fmt>(position, code); }
 
     static ULONG price(ULONG position, const lzcode &code) {
         switch (megalz::classify(code)) {
@@ -69,7 +88,12 @@ struct hrum_fmt {
 
     static ULONG length_bits(LONG length) { return lengths[static_cast<std::size_t>(length)]; }
     static LONG stretch_end(LONG length) { return stretches[static_cast<std::size_t>(length)]; }
+    static ULONG far_disp_bits(ULONG) { return part_bits(hrum::disp_code(-max_reach)); }
+    static ULONG disp_bits_with(ULONG far, LONG disp) {
+        return disp >= -lz_common::near_reach ? part_bits(lz_common::near_disp(disp)) : far;
+    }
     static ULONG disp_bits(ULONG, LONG disp) { return part_bits(hrum::disp_code(disp)); }
+    static ULONG short_bits(ULONG position, const lzcode &code) { return common_short_bits<hrum_fmt>(position, code); }
 
     static ULONG price(ULONG position, const lzcode &code) {
         switch (hrum::classify(code)) {
@@ -96,6 +120,32 @@ struct hrust_fmt {
     // can need, which the running count in the stream never exceeds.
     static ULONG disp_bits(ULONG position, LONG disp) {
         return part_bits(hrust::disp_code(disp, hrust::expbits_for_reach(position)));
+    }
+    // The same in two steps: the far class depends on the position only, the
+    // nearer classes on the displacement only.
+    static ULONG far_disp_bits(ULONG position) { return disp_bits(position, -max_reach); }
+    static ULONG disp_bits_with(ULONG far, LONG disp) { return disp >= -512 ? part_bits(hrust::disp_code(disp, 0)) : far; }
+
+    // The codes before the longer matches, the ones that every list holds
+    // tested first; the rest, and anything the format cannot encode, as price
+    // does it.
+    static ULONG short_bits(ULONG position, const lzcode &code) {
+        using namespace hrust;
+        const LONG disp = code.disp;
+        switch (code.length) {
+        case 1:
+            if (disp == 0) return literal.count + 8;
+            if (disp >= -8 && disp <= -1) return one_byte.count + one_byte_dispbits;
+            break;
+        case 2:
+            if (disp >= -768 && disp <= -1) return part_bits(two_byte_code(disp));
+            break;
+        case -3:
+            if (disp >= -three_byte_reach && disp <= -1) return part_bits(three_byte_code(disp)) + 8;
+            break;
+        default: break;
+        }
+        return price(position, code);
     }
 
     static bool is_run(const lzcode &code) { return code.disp == 0 && hrust::is_run(code.length); }
