@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "zirp-depack.h"
+#include "zirp-emit.h"
 #include "zirp-globals.h"
 #include "zirp-optimal.h"
 #include "zirp-parsearg.h"
@@ -281,6 +282,37 @@ emission emit_chain(ULONG (*emitter)(optchain *, ULONG), const bytes &data, cons
     e.console = testing::internal::GetCapturedStdout();
     e.stream = finish_output();
     return e;
+}
+
+void expect_invalid_codes_refused(const format_coder &f, const std::vector<lzcode> &invalid, const bytes &data) {
+    for (const auto &c : invalid) {
+        const std::string shape =
+            "length=" + std::to_string(c.length) + ", displacement=" + std::to_string(c.disp) + "\n";
+        SCOPED_TRACE(shape);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(f.price(1, &c), 0u);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("zirp-lz:") + f.price_name + "(): Found invalid code " + shape);
+
+        configure({f.option});
+        emission e = emit_chain(f.emitter, data, {c});
+        EXPECT_EQ(e.result, 0u);
+        EXPECT_EQ(e.console, std::string("zirp-emit:") + f.emitter_name + "() - invalid code: " + shape);
+    }
+}
+
+void expect_null_and_stop_code_refused(const format_coder &f) {
+    configure({f.option});
+    start_output();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(f.emitter(nullptr, 10), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("zirp-emit:") + f.emitter_name + "() - NULL passed!\n");
+    EXPECT_TRUE(finish_output().empty());
+
+    emission e = emit_chain(f.emitter, pattern(8), {{1, 0}, {0, 0}, {1, 0}});
+    EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.console, std::string("zirp-emit:") + f.emitter_name +
+                             "() - encountered stop-code in optimal chain before emitting all data!\n");
 }
 
 bytes restored(const bytes &data, const std::vector<lzcode> &codes) {

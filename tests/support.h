@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zirp-lz.h"
 #include "zirp-types.h"
 
 namespace zt {
@@ -92,6 +93,22 @@ struct emission {
     std::string console;
 };
 emission emit_chain(ULONG (*emitter)(optchain *, ULONG), const bytes &data, const std::vector<lzcode> &codes);
+
+// A format's price function and emitter, with the names their messages use.
+struct format_coder {
+    std::string option;  // e.g. "-hrm"
+    lz_price_fn price;
+    const char *price_name;
+    ULONG (*emitter)(optchain *, ULONG);
+    const char *emitter_name;
+};
+
+// Each code is refused by the price function ("Found invalid code ...") and by
+// the emitter ("invalid code: ..."); data supplies the emitter's bytes.
+void expect_invalid_codes_refused(const format_coder &f, const std::vector<lzcode> &invalid, const bytes &data);
+
+// The emitter refuses a null chain, writing nothing, and a stop code before the end.
+void expect_null_and_stop_code_refused(const format_coder &f);
 
 // The data a decoder restores from data's first byte and the codes; a copy
 // from before the first byte reads the zero-filled window.

@@ -195,37 +195,16 @@ TEST(HrumCodes, ChainOfSeveralCodesKeepsTheFarthestDisplacement) {
     EXPECT_EQ(out, zt::restored(data, codes));
 }
 
+namespace {
+const zt::format_coder hrum_coder{"-hrm", get_lz_price_hrum, "get_lz_price_hrum", emit_hrum, "emit_hrum"};
+}  // namespace
+
 TEST(HrumCodes, InvalidShapesAreRefusedByPriceAndEmitter) {
-    const lzcode invalid[] = {{1, -9}, {2, 0}, {2, -257}, {3, 0}, {3, -4097}, {256, -1}, {-3, -1}};
-    const bytes data = zt::pattern(300);
-    for (const auto &c : invalid) {
-        const std::string shape =
-            "length=" + std::to_string(c.length) + ", displacement=" + std::to_string(c.disp) + "\n";
-        SCOPED_TRACE(shape);
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(get_lz_price_hrum(1, &c), 0u);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "zirp-lz:get_lz_price_hrum(): Found invalid code " + shape);
-
-        zt::configure({"-hrm"});
-        zt::emission e = zt::emit_chain(emit_hrum, data, {c});
-        EXPECT_EQ(e.result, 0u);
-        EXPECT_EQ(e.console, "zirp-emit:emit_hrum() - invalid code: " + shape);
-    }
+    const std::vector<lzcode> invalid = {{1, -9}, {2, 0}, {2, -257}, {3, 0}, {3, -4097}, {256, -1}, {-3, -1}};
+    zt::expect_invalid_codes_refused(hrum_coder, invalid, zt::pattern(300));
 }
 
-TEST(HrumCodes, EmitterRefusesNullAndEarlyStopCode) {
-    zt::configure({"-hrm"});
-    zt::start_output();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(emit_hrum(nullptr, 10), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "zirp-emit:emit_hrum() - NULL passed!\n");
-    EXPECT_TRUE(zt::finish_output().empty());
-
-    zt::emission e = zt::emit_chain(emit_hrum, zt::pattern(8), {{1, 0}, {0, 0}, {1, 0}});
-    EXPECT_EQ(e.result, 0u);
-    EXPECT_EQ(e.console,
-              "zirp-emit:emit_hrum() - encountered stop-code in optimal chain before emitting all data!\n");
-}
+TEST(HrumCodes, EmitterRefusesNullAndEarlyStopCode) { zt::expect_null_and_stop_code_refused(hrum_coder); }
 
 // Forms the emitter never writes, made by hand: the decoder takes them as
 // they read.

@@ -232,39 +232,17 @@ TEST(HrustCodes, PriceEmitterAndDepackerAgreeOnEveryShape) {
     }
 }
 
+namespace {
+const zt::format_coder hrust_coder{"-hst", get_lz_price_hrust, "get_lz_price_hrust", emit_hrust, "emit_hrust"};
+}  // namespace
+
 TEST(HrustCodes, InvalidShapesAreRefusedByPriceAndEmitter) {
-    const lzcode invalid[] = {{13, 0},   {44, 0},  {10, 0},    {2, 0},     {3, 0},       {1, -9},  {2, -769},
+    const std::vector<lzcode> invalid = {{13, 0},   {44, 0},  {10, 0},    {2, 0},     {3, 0},       {1, -9},  {2, -769},
                               {-3, -80}, {-3, 0},  {-2, -1},   {3840, -1}, {3, -65537}, {0x7FFF, -2}};
-    const bytes data = zt::pattern(0x8100);
-    for (const auto &c : invalid) {
-        const std::string shape =
-            "length=" + std::to_string(c.length) + ", displacement=" + std::to_string(c.disp) + "\n";
-        SCOPED_TRACE(shape);
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(get_lz_price_hrust(1, &c), 0u);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "zirp-lz:get_lz_price_hrust(): Found invalid code " + shape);
-
-        zt::configure({"-hst"});
-        zt::emission e = zt::emit_chain(emit_hrust, data, {c});
-        EXPECT_EQ(e.result, 0u);
-        EXPECT_EQ(e.console, "zirp-emit:emit_hrust() - invalid code: " + shape);
-    }
+    zt::expect_invalid_codes_refused(hrust_coder, invalid, zt::pattern(0x8100));
 }
 
-TEST(HrustCodes, EmitterRefusesNullAndEarlyStopCode) {
-    zt::configure({"-hst"});
-    zt::start_output();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(emit_hrust(nullptr, 10), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "zirp-emit:emit_hrust() - NULL passed!\n");
-    EXPECT_TRUE(zt::finish_output().empty());
-
-    zt::emission e = zt::emit_chain(emit_hrust, zt::pattern(8), {{1, 0}, {0, 0}, {1, 0}});
-    EXPECT_EQ(e.result, 0u);
-    EXPECT_EQ(e.console,
-              "zirp-emit:emit_hrust() - encountered stop-code in optimal chain before emitting all data!\n");
-}
+TEST(HrustCodes, EmitterRefusesNullAndEarlyStopCode) { zt::expect_null_and_stop_code_refused(hrust_coder); }
 
 TEST(HrustPrice, FarClassGrowsWithThePositionNotTheDisplacement) {
     const lzcode far{3, -1000};
