@@ -284,6 +284,27 @@ emission emit_chain(ULONG (*emitter)(optchain *, ULONG), const bytes &data, cons
     return e;
 }
 
+bytes cli_round_trip(const scratch_dir &dir, const std::vector<std::string> &options, const bytes &input) {
+    write_file(dir.file("in.bin"), input);
+    std::vector<std::string> pack_args = options;
+    pack_args.insert(pack_args.end(), {"in.bin", "out.pak"});
+    run_result packed = run_zirp(pack_args, dir.path());
+    EXPECT_EQ(packed.status, 0) << packed.out;
+    if (packed.status != 0) return {};
+    const bytes stream = read_file(dir.file("out.pak"));
+    if (stream.size() < 16) {
+        bytes padded = stream;
+        padded.resize(16, 0xAA);
+        write_file(dir.file("out.pak"), padded);
+    }
+    std::vector<std::string> depack_args = with(options, "-d");
+    depack_args.insert(depack_args.end(), {"out.pak", "back.bin"});
+    run_result unpacked = run_zirp(depack_args, dir.path());
+    EXPECT_EQ(unpacked.status, 0) << unpacked.out;
+    EXPECT_EQ(read_file(dir.file("back.bin")), input);
+    return stream;
+}
+
 void expect_invalid_codes_refused(const format_coder &f, const std::vector<lzcode> &invalid, const bytes &data) {
     for (const auto &c : invalid) {
         const std::string shape =

@@ -94,6 +94,12 @@ struct emission {
 };
 emission emit_chain(ULONG (*emitter)(optchain *, ULONG), const bytes &data, const std::vector<lzcode> &codes);
 
+// Packs input through the binary with the options in dir, then depacks the
+// result with the same options (padded with ignored trailing bytes to the
+// least file size) and expects the input back; returns the packed stream as
+// written (empty when packing failed).
+bytes cli_round_trip(const scratch_dir &dir, const std::vector<std::string> &options, const bytes &input);
+
 // A format's price function and emitter, with the names their messages use.
 struct format_coder {
     std::string option;  // e.g. "-hrm"

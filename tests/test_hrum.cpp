@@ -398,24 +398,9 @@ TEST(HrumRoundTrip, CommandLineOverGroupingsHeaderAndWindows) {
     for (const auto &opts : configs) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             SCOPED_TRACE(zt::joined(opts) + " input " + std::to_string(i));
-            zt::write_file(dir.file("in.bin"), inputs[i]);
-            options pack_args = opts;
-            pack_args.insert(pack_args.end(), {"in.bin", "out.hrm"});
-            auto packed = zt::run_zirp(pack_args, dir.path());
-            ASSERT_EQ(packed.status, 0) << packed.out;
-            bytes stream = zt::read_file(dir.file("out.hrm"));
+            const bytes stream = zt::cli_round_trip(dir, opts, inputs[i]);
             ASSERT_FALSE(stream.empty());
             EXPECT_EQ(stream.back(), 0x00);
-            if (stream.size() < 16) {
-                stream.resize(16, 0xAA);
-                zt::write_file(dir.file("out.hrm"), stream);
-            }
-
-            options depack_args = zt::with(opts, "-d");
-            depack_args.insert(depack_args.end(), {"out.hrm", "back.bin"});
-            auto unpacked = zt::run_zirp(depack_args, dir.path());
-            EXPECT_EQ(unpacked.status, 0) << unpacked.out;
-            EXPECT_EQ(zt::read_file(dir.file("back.bin")), inputs[i]);
         }
     }
 }
