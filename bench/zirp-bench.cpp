@@ -5,9 +5,9 @@
 //   zirp-bench [format]... [zirp option]... [-runs N] [-fast] -gen [-corpus DIR]
 //
 // For every input and format it packs the input N times (3 by default) with
-// each finder, each run into a fresh temporary file, and prints the median
-// processor times, their ratio, whether both packed files are identical, and the memory
-// the runs took. -gen makes its own inputs of 16, 32, 48 and 64 KiB of four
+// each finder, each run into a fresh temporary file, and prints the fastest
+// run's processor time of each, their ratio, whether both packed files are
+// identical, and the memory the runs took. -gen makes its own inputs of 16, 32, 48 and 64 KiB of six
 // kinds and adds how the finder's time grows when the input doubles. Every
 // (input, format, finder) is measured in a child process of its own, so the
 // peak resident size of one is not hidden by the peak of an earlier one.
@@ -58,8 +58,7 @@ struct measurement {
     int ok;               // every run packed successfully and gave the same file
     long packed;          // packed size in bytes
     std::uint64_t digest; // of the packed file
-    double median_ms;
-    double min_ms;
+    double fastest_ms;    // of the runs
     long peak_kib;        // peak resident size of the child
     long grown_kib;       // growth of that peak while packing
 };
@@ -171,10 +170,9 @@ measurement measure(const packer &p, const format &fmt, const std::vector<std::s
     wrk.indata = nullptr;
     wrk.inlen = 0;
     if (m.ok) {
-        std::sort(times.begin(), times.end());
-        std::size_t n = times.size();
-        m.median_ms = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-        m.min_ms = times.front();
+        // The fastest run: on a shared machine a run is slowed down now and
+        // then, by up to twice its time, never sped up.
+        m.fastest_ms = *std::min_element(times.begin(), times.end());
     }
     return m;
 }
@@ -199,6 +197,20 @@ bool measure_in_child(const packer &p, const format &fmt, const std::vector<std:
     int status = 0;
     waitpid(pid, &status, 0);
     return got == static_cast<ssize_t>(sizeof m) && WIFEXITED(status) && WEXITSTATUS(status) == 0 && m.ok;
+}
+
+// Round `round` of one packer on one input: the first fills m, a later one
+// must give the same packed file and keeps the faster time and the larger
+// memory.
+bool measure_round(const packer &p, const format &fmt, const std::vector<std::string> &options, input &in, int runs,
+                   int round, measurement &m) {
+    if (round == 0) return measure_in_child(p, fmt, options, in, runs, m);
+    measurement again{};
+    if (!measure_in_child(p, fmt, options, in, runs, again) || again.digest != m.digest) return false;
+    m.fastest_ms = std::min(m.fastest_ms, again.fastest_ms);
+    m.peak_kib = std::max(m.peak_kib, again.peak_kib);
+    m.grown_kib = std::max(m.grown_kib, again.grown_kib);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -292,6 +304,26 @@ std::vector<UBYTE> gen_corpus_mix(std::size_t size, const std::vector<std::vecto
     return out;
 }
 
+// The corpus's text files (nothing but printable ASCII, tabs and line ends)
+// one after the other: real prose and source code rather than generated
+// words. A size is made only when they fill at least 15/16 of it, the rest
+// from their start again, since a long repeat would turn text into one long
+// match.
+bool is_text(const std::vector<UBYTE> &data) {
+    return std::all_of(data.begin(), data.end(),
+                       [](UBYTE c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::vector<UBYTE> gen_corpus_text(std::size_t size, const std::vector<std::vector<UBYTE>> &files) {
+    std::vector<UBYTE> text;
+    for (const auto &file : files)
+        if (is_text(file)) text.insert(text.end(), file.begin(), file.end());
+    if (text.empty() || text.size() < size - size / 16) return {};
+    std::vector<UBYTE> out;
+    while (out.size() < size) out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), size - out.size())));
+    return out;
+}
+
 std::vector<input> generated_inputs(const std::string &corpus_dir) {
     std::vector<std::vector<UBYTE>> corpus;
     std::error_code ec;
@@ -313,6 +345,8 @@ std::vector<input> generated_inputs(const std::string &corpus_dir) {
         inputs.push_back({"words" + suffix, "words", gen_text(size, 4, 24)});
         inputs.push_back({"random" + suffix, "random", gen_random(size, 1)});
         if (!corpus.empty()) inputs.push_back({"corpusmix" + suffix, "corpusmix", gen_corpus_mix(size, corpus)});
+        if (auto text = gen_corpus_text(size, corpus); !text.empty())
+            inputs.push_back({"corpustext" + suffix, "corpustext", std::move(text)});
     }
     std::stable_sort(inputs.begin(), inputs.end(), [](const input &a, const input &b) { return a.kind < b.kind; });
     return inputs;
@@ -324,14 +358,15 @@ void usage() {
     std::puts("usage: zirp-bench [-mlz|-hrm|-hst]... [zirp options] [-runs N] [-rounds R] [-fast] file...");
     std::puts("       zirp-bench [-mlz|-hrm|-hst]... [zirp options] [-runs N] [-rounds R] [-fast] -gen [-corpus DIR]");
     std::puts("  packs every input in every chosen format (all three by default) N times (default 3)");
-    std::puts("  with the chain walk and with the match finder, and prints the median processor times,");
-    std::puts("  their ratio, whether the packed files are identical, and the peak memory (of the");
-    std::puts("  finder's runs, and of the chain walk's). -rounds R repeats the finder's N runs R times");
-    std::puts("  (default 1) and keeps the best median, for a busy machine. zirp options (-maxwinN,");
+    std::puts("  with the chain walk and with the match finder, and prints the fastest run's processor");
+    std::puts("  time of each, their ratio, whether the packed files are identical, and the peak memory");
+    std::puts("  (of the finder's runs, and of the chain walk's). -rounds R repeats the N runs of each");
+    std::puts("  R times (default 1), spread over time, for a busy machine. zirp options (-maxwinN,");
     std::puts("  -zxh, -8, -16, -bend) are passed on. -fast times the match finder only. -gen packs its");
     std::puts("  own inputs of 16, 32, 48 and 64 KiB: 2-symbol random, prose, prose of 24 words,");
-    std::puts("  random, and a mix of the corpus files; then it shows by how much the finder's time");
-    std::puts("  grows from 16 to 32 and from 32 to 64 KiB.");
+    std::puts("  random, a mix of the corpus files, and the corpus's text files one after the other");
+    std::puts("  (the sizes they nearly fill); then it shows by how much the finder's time grows from");
+    std::puts("  16 to 32 and from 32 to 64 KiB.");
 }
 
 const char *base_name(const std::string &path) {
@@ -404,7 +439,8 @@ int main(int argc, char **argv) {
 
     std::string extra;
     for (const auto &o : options) extra += " " + o;
-    std::printf("%d run%s of each, median processor times%s%s\n\n", runs, runs == 1 ? "" : "s", extra.empty() ? "" : "; options",
+    std::printf("%d run%s of each%s, the fastest one's processor time%s%s\n\n", runs, runs == 1 ? "" : "s",
+                rounds > 1 ? (" in " + std::to_string(rounds) + " rounds").c_str() : "", extra.empty() ? "" : "; options",
                 extra.c_str());
     std::printf("%-34s %-6s %8s %8s %6s %10s %10s %8s %5s %9s %8s %9s\n", "input", "format", "input", "packed", "ratio",
                 "chain ms", "finder ms", "speedup", "same", "peak KiB", "+KiB", "chain KiB");
@@ -414,16 +450,12 @@ int main(int argc, char **argv) {
     for (input &in : inputs)
         for (const format *f : chosen) {
             measurement fast{}, slow{};
-            bool fast_ok = measure_in_child(fast_packer, *f, options, in, runs, fast);
-            const bool slow_ok = !fast_only && measure_in_child(reference_packer, *f, options, in, runs, slow);
-            // Further rounds of the finder, spread over time, keep the best median.
-            for (int r = 1; r < rounds && fast_ok; ++r) {
-                measurement again{};
-                fast_ok = measure_in_child(fast_packer, *f, options, in, runs, again) && again.digest == fast.digest;
-                fast.median_ms = std::min(fast.median_ms, again.median_ms);
-                fast.min_ms = std::min(fast.min_ms, again.min_ms);
-                fast.peak_kib = std::max(fast.peak_kib, again.peak_kib);
-                fast.grown_kib = std::max(fast.grown_kib, again.grown_kib);
+            // Rounds take turns between the two, so that both meet the same
+            // spells of a busy machine.
+            bool fast_ok = true, slow_ok = !fast_only;
+            for (int r = 0; r < rounds && fast_ok; ++r) {
+                fast_ok = measure_round(fast_packer, *f, options, in, runs, r, fast);
+                if (slow_ok) slow_ok = measure_round(reference_packer, *f, options, in, runs, r, slow);
             }
             if (!fast_ok || (!fast_only && !slow_ok)) {
                 std::printf("%-34s %-6s failed (%s)\n", in.name.c_str(), f->label, !fast_ok ? "match finder" : "chain walk");
@@ -433,18 +465,18 @@ int main(int argc, char **argv) {
             const long size = static_cast<long>(in.data.size());
             char chain_ms[32] = "-", speedup[32] = "-", same[8] = "-", chain_kib[32] = "-";
             if (!fast_only) {
-                std::snprintf(chain_ms, sizeof chain_ms, "%.2f", slow.median_ms);
-                std::snprintf(speedup, sizeof speedup, "%.1fx", slow.median_ms / std::max(fast.median_ms, 1e-6));
+                std::snprintf(chain_ms, sizeof chain_ms, "%.2f", slow.fastest_ms);
+                std::snprintf(speedup, sizeof speedup, "%.1fx", slow.fastest_ms / std::max(fast.fastest_ms, 1e-6));
                 const bool identical = fast.packed == slow.packed && fast.digest == slow.digest;
                 std::snprintf(same, sizeof same, "%s", identical ? "yes" : "NO");
                 std::snprintf(chain_kib, sizeof chain_kib, "%ld", slow.peak_kib);
                 if (!identical) status = 1;
             }
             std::printf("%-34s %-6s %8ld %8ld %5.1f%% %10s %10.2f %8s %5s %9ld %8ld %9s\n", in.name.c_str(), f->label,
-                        size, fast.packed, 100.0 * double(fast.packed) / double(size), chain_ms, fast.median_ms,
+                        size, fast.packed, 100.0 * double(fast.packed) / double(size), chain_ms, fast.fastest_ms,
                         speedup, same, fast.peak_kib, fast.grown_kib, chain_kib);
             std::fflush(stdout);
-            if (!in.kind.empty()) growth[in.kind + " " + f->label][in.data.size()] = fast.median_ms;
+            if (!in.kind.empty()) growth[in.kind + " " + f->label][in.data.size()] = fast.fastest_ms;
         }
 
     if (!growth.empty()) {
@@ -457,9 +489,16 @@ int main(int argc, char **argv) {
                 auto it = times.find(kib * 1024);
                 return it == times.end() ? 0.0 : it->second;
             };
+            // A size that was not made shows as "-", and so do its ratios.
+            const auto cell = [](double value, bool made) {
+                char text[32] = "-";
+                if (made) std::snprintf(text, sizeof text, "%.2f", value);
+                return std::string(text);
+            };
             const double t16 = at(16), t32 = at(32), t64 = at(64);
-            std::printf("%-24s %10.2f %10.2f %10.2f %8.2f %8.2f\n", row.c_str(), t16, t32, t64, t32 / std::max(t16, 1e-6),
-                        t64 / std::max(t32, 1e-6));
+            std::printf("%-24s %10s %10s %10s %8s %8s\n", row.c_str(), cell(t16, t16 > 0).c_str(), cell(t32, t32 > 0).c_str(),
+                        cell(t64, t64 > 0).c_str(), cell(t32 / t16, t16 > 0 && t32 > 0).c_str(),
+                        cell(t64 / t32, t32 > 0 && t64 > 0).c_str());
         }
     }
     return status;

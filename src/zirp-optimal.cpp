@@ -124,6 +124,9 @@ constexpr ULONG NO_OFFER = 0xFFFFFFFFu;
 // Stretches of more targets than this wait as one offer; shorter ones are
 // relaxed target by target.
 constexpr ULONG DIRECT_STRETCH = 16;
+// A stretch that reaches at most this many targets past an earlier offer of
+// the same lengths has those targets relaxed directly.
+constexpr ULONG SHORT_TAIL = 8;
 
 // The order of offers on one target: the lower price, then the earlier start.
 // Two offers from one start never share a target.
@@ -136,7 +139,7 @@ struct offer_after {
 }  // namespace
 
 run_relaxation::run_relaxation(optchain *optch, ULONG actual_len, lz_price_fn get_lz_price)
-    : optch_(optch), actual_len_(actual_len), get_lz_price_(get_lz_price), waiting_(actual_len + 1, NO_OFFER) {}
+    : optch_(optch), actual_len_(actual_len), get_lz_price_(get_lz_price), waiting_(actual_len + 1, NO_OFFER), made_(hrust::max_length + 1) {}
 
 inline void run_relaxation::make_offer(ULONG start, ULONG first, ULONG last, ULONG price, LONG disp) {
     ULONG index = free_;
@@ -148,6 +151,28 @@ inline void run_relaxation::make_offer(ULONG start, ULONG first, ULONG last, ULO
     }
     offers_[index] = {price, start, last, disp, waiting_[first]};
     waiting_[first] = index;
+}
+
+// A stretch of lengths first..last from start, at one price. The last offer
+// made for a stretch of the same first length came from an earlier start; at
+// no higher price it wins every target that the two share (an earlier start
+// keeps a tie), so only the targets past its end need this one. In a long
+// repeat each position's stretches are the previous position's moved on by
+// one: the few new targets are relaxed directly, and an offer is made only
+// every few positions, which keeps the heap small.
+inline void run_relaxation::offer_stretch(ULONG start, LONG first, LONG last, ULONG price, LONG disp) {
+    made_offer &before = made_[static_cast<std::size_t>(first)];
+    const ULONG first_target = start + static_cast<ULONG>(first), last_target = start + static_cast<ULONG>(last);
+    if (before.price <= price && before.last + 1 >= first_target) {
+        if (before.last >= last_target) return;
+        if (last_target - before.last <= SHORT_TAIL) {
+            for (ULONG target = before.last + 1; target <= last_target; ++target)
+                relax_target(optch_, start, price, {static_cast<LONG>(target - start), disp});
+            return;
+        }
+    }
+    make_offer(start, first_target, last_target, price, disp);
+    before = {price, last_target};
 }
 
 // The target's price and code become final: the best waiting offer that
@@ -262,7 +287,7 @@ void run_relaxation::relax_runs_as(ULONG position, const lzcode *codes, const ma
             if (static_cast<ULONG>(last - first) < DIRECT_STRETCH) {
                 for (LONG length = first; length <= last; ++length) relax_target(optch_, position, price, {length, disp});
             } else {
-                make_offer(position, position + static_cast<ULONG>(first), position + static_cast<ULONG>(last), price, disp);
+                offer_stretch(position, first, last, price, disp);
             }
             first = last + 1;
         }

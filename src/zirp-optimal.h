@@ -41,6 +41,7 @@ private:
     void settle_up_to(ULONG position);
     void settle(ULONG target);
     void make_offer(ULONG start, ULONG first, ULONG last, ULONG price, LONG disp);
+    void offer_stretch(ULONG start, LONG first, LONG last, ULONG price, LONG disp);
     template <typename F>
     void relax_runs_as(ULONG position, const lzcode *codes, const match_run *runs, ULONG nruns,
                        lz_match_finder::literal_runs runs_of_literals);
@@ -57,6 +58,11 @@ private:
     std::vector<offer> offers_;       // waiting offers, and free ones
     ULONG free_ = 0xFFFFFFFFu;        // first free offer
     std::vector<offer> open_;         // heap of offers whose stretch has begun
+    struct made_offer {
+        ULONG price = 0;
+        ULONG last = 0;               // its last target; none made yet when 0
+    };
+    std::vector<made_offer> made_;    // per first length: the offer made last
 };
 
 ULONG pack();
