@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "generated-data.h"
 #include "zirp-globals.h"
 #include "zirp-optimal.h"
 #include "zirp-parsearg.h"
@@ -216,32 +217,6 @@ bool measure_round(const packer &p, const format &fmt, const std::vector<std::st
 // ---------------------------------------------------------------------------
 // Generated inputs.
 
-std::uint64_t splitmix(std::uint64_t &s) {
-    s += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = s;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-std::vector<UBYTE> gen_random(std::size_t size, std::uint64_t seed) {
-    std::vector<UBYTE> out;
-    while (out.size() < size) {
-        std::uint64_t v = splitmix(seed);
-        for (int i = 0; i < 8 && out.size() < size; ++i) out.push_back(static_cast<UBYTE>(v >> (8 * i)));
-    }
-    return out;
-}
-
-std::vector<UBYTE> gen_two_symbol(std::size_t size, std::uint64_t seed) {
-    std::vector<UBYTE> out;
-    while (out.size() < size) {
-        std::uint64_t v = splitmix(seed);
-        for (int i = 0; i < 64 && out.size() < size; ++i) out.push_back((v >> i) & 1 ? 0xFF : 0x00);
-    }
-    return out;
-}
-
 // English-like prose: words drawn from the first `vocabulary` of the list,
 // the early ones more often, sentences of 4 to 19 words, a capital after each
 // full stop, a line break now and then.
@@ -264,7 +239,7 @@ std::vector<UBYTE> gen_text(std::size_t size, std::uint64_t seed, std::size_t vo
     bool capital = true;
     while (text.size() < size) {
         // Falling frequency: the smaller of two draws favours the early words.
-        std::size_t a = splitmix(seed) % count, b = splitmix(seed) % count;
+        std::size_t a = generated::splitmix(seed) % count, b = generated::splitmix(seed) % count;
         std::string w = words[std::min(a, b)];
         if (capital) w[0] = static_cast<char>(w[0] - 'a' + 'A');
         capital = false;
@@ -273,9 +248,9 @@ std::vector<UBYTE> gen_text(std::size_t size, std::uint64_t seed, std::size_t vo
         if (++in_sentence == sentence_len) {
             text += '.';
             in_sentence = 0;
-            sentence_len = 4 + splitmix(seed) % 16;
+            sentence_len = 4 + generated::splitmix(seed) % 16;
             capital = true;
-        } else if (splitmix(seed) % 12 == 0) {
+        } else if (generated::splitmix(seed) % 12 == 0) {
             text += ',';
         }
         if (column > 64) {
@@ -340,10 +315,10 @@ std::vector<input> generated_inputs(const std::string &corpus_dir) {
     for (std::size_t kib : {16, 32, 48, 64}) {
         const std::size_t size = kib * 1024;
         const std::string suffix = "_" + std::to_string(kib) + "k";
-        inputs.push_back({"twosym" + suffix, "twosym", gen_two_symbol(size, 2)});
+        inputs.push_back({"twosym" + suffix, "twosym", generated::two_symbol_bytes(size, 2)});
         inputs.push_back({"text" + suffix, "text", gen_text(size, 3, 1000)});
         inputs.push_back({"words" + suffix, "words", gen_text(size, 4, 24)});
-        inputs.push_back({"random" + suffix, "random", gen_random(size, 1)});
+        inputs.push_back({"random" + suffix, "random", generated::random_bytes(size, 1)});
         if (!corpus.empty()) inputs.push_back({"corpusmix" + suffix, "corpusmix", gen_corpus_mix(size, corpus)});
         if (auto text = gen_corpus_text(size, corpus); !text.empty())
             inputs.push_back({"corpustext" + suffix, "corpustext", std::move(text)});

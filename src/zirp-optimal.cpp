@@ -139,7 +139,11 @@ struct offer_after {
 }  // namespace
 
 run_relaxation::run_relaxation(optchain *optch, ULONG actual_len, lz_price_fn get_lz_price)
-    : optch_(optch), actual_len_(actual_len), get_lz_price_(get_lz_price), waiting_(actual_len + 1, NO_OFFER), made_(hrust::max_length + 1) {}
+    : optch_(optch),
+      actual_len_(actual_len),
+      get_lz_price_(get_lz_price),
+      waiting_(actual_len + 1, NO_OFFER),
+      made_(hrust::max_length + 1) {}  // a first length is never longer than Hrust's longest match
 
 inline void run_relaxation::make_offer(ULONG start, ULONG first, ULONG last, ULONG price, LONG disp) {
     ULONG index = free_;

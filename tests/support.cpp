@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "generated-data.h"
 #include "zirp-depack.h"
 #include "zirp-emit.h"
 #include "zirp-globals.h"
@@ -120,35 +121,10 @@ std::vector<std::string> corpus_names() {
     return names;
 }
 
-namespace {
-std::uint64_t splitmix(std::uint64_t &s) {
-    s += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = s;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-}  // namespace
 
-bytes random_bytes(std::size_t size, std::uint64_t seed) {
-    bytes out;
-    out.reserve(size);
-    while (out.size() < size) {
-        std::uint64_t v = splitmix(seed);
-        for (int i = 0; i < 8 && out.size() < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    return out;
-}
+bytes random_bytes(std::size_t size, std::uint64_t seed) { return generated::random_bytes(size, seed); }
 
-bytes two_symbol_bytes(std::size_t size, std::uint64_t seed) {
-    bytes out;
-    out.reserve(size);
-    while (out.size() < size) {
-        std::uint64_t v = splitmix(seed);
-        for (int i = 0; i < 64 && out.size() < size; ++i) out.push_back(((v >> i) & 1) ? 0xFF : 0x00);
-    }
-    return out;
-}
+bytes two_symbol_bytes(std::size_t size, std::uint64_t seed) { return generated::two_symbol_bytes(size, seed); }
 
 bytes text_bytes(std::size_t size) {
     static const char *words[] = {"the",    "packer", "stream", "of",      "bits",   "and",  "bytes",  "window",
@@ -158,7 +134,7 @@ bytes text_bytes(std::size_t size) {
     std::string text;
     std::size_t sentence = 0;
     while (text.size() < size) {
-        const char *w = words[splitmix(seed) % (sizeof words / sizeof words[0])];
+        const char *w = words[generated::splitmix(seed) % (sizeof words / sizeof words[0])];
         text += w;
         if (++sentence % 11 == 0) text += ".\n";
         else text += ' ';
@@ -303,6 +279,20 @@ bytes cli_round_trip(const scratch_dir &dir, const std::vector<std::string> &opt
     EXPECT_EQ(unpacked.status, 0) << unpacked.out;
     EXPECT_EQ(read_file(dir.file("back.bin")), input);
     return stream;
+}
+
+std::vector<std::vector<std::string>> round_trip_option_sets(const std::string &format) {
+    return {{format},
+            {format, "-8"},
+            {format, "-bend"},
+            {format, "-8", "-bend"},
+            {format, "-zxh"},
+            {format, "-zxh", "-maxwin1024"},
+            {format, "-maxwin256"}};
+}
+
+std::vector<bytes> round_trip_inputs() {
+    return {random_bytes(16, 3), text_bytes(1500), two_symbol_bytes(900, 4), bytes(700, 0x00)};
 }
 
 void expect_invalid_codes_refused(const format_coder &f, const std::vector<lzcode> &invalid, const bytes &data) {

@@ -100,6 +100,12 @@ emission emit_chain(ULONG (*emitter)(optchain *, ULONG), const bytes &data, cons
 // written (empty when packing failed).
 bytes cli_round_trip(const scratch_dir &dir, const std::vector<std::string> &options, const bytes &input);
 
+// The option sets a format's command-line round trip goes through (every
+// grouping, the ZX header, smaller windows), for the format option given, and
+// the inputs it packs (tiny random, text, 2-symbol, zeros).
+std::vector<std::vector<std::string>> round_trip_option_sets(const std::string &format);
+std::vector<bytes> round_trip_inputs();
+
 // A format's price function and emitter, with the names their messages use.
 struct format_coder {
     std::string option;  // e.g. "-hrm"

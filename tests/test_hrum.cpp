@@ -385,15 +385,8 @@ TEST(HrumGroupBoundary, StreamEndingOnAGroupBoundaryPacksAndDepacks) {
 }
 
 TEST(HrumRoundTrip, CommandLineOverGroupingsHeaderAndWindows) {
-    const std::vector<options> configs = {{"-hrm"},
-                                          {"-hrm", "-8"},
-                                          {"-hrm", "-bend"},
-                                          {"-hrm", "-8", "-bend"},
-                                          {"-hrm", "-zxh"},
-                                          {"-hrm", "-zxh", "-maxwin1024"},
-                                          {"-hrm", "-maxwin256"}};
-    const std::vector<bytes> inputs = {zt::random_bytes(16, 3), zt::text_bytes(1500), zt::two_symbol_bytes(900, 4),
-                                       bytes(700, 0x00)};
+    const std::vector<options> configs = zt::round_trip_option_sets("-hrm");
+    const std::vector<bytes> inputs = zt::round_trip_inputs();
     zt::scratch_dir dir;
     for (const auto &opts : configs) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {

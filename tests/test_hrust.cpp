@@ -491,15 +491,8 @@ TEST(HrustDepacker, RefusesShortenedStreams) {
 }
 
 TEST(HrustRoundTrip, CommandLineOverGroupingsHeaderAndWindows) {
-    const std::vector<options> configs = {{"-hst"},
-                                          {"-hst", "-8"},
-                                          {"-hst", "-bend"},
-                                          {"-hst", "-8", "-bend"},
-                                          {"-hst", "-zxh"},
-                                          {"-hst", "-zxh", "-maxwin1024"},
-                                          {"-hst", "-maxwin256"}};
-    const std::vector<bytes> inputs = {zt::random_bytes(16, 3), zt::text_bytes(1500), zt::two_symbol_bytes(900, 4),
-                                       bytes(700, 0x00)};
+    const std::vector<options> configs = zt::round_trip_option_sets("-hst");
+    const std::vector<bytes> inputs = zt::round_trip_inputs();
     zt::scratch_dir dir;
     for (const auto &opts : configs) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {

@@ -370,11 +370,10 @@ TEST(Relaxation, RunsRelaxLikeEveryLength) {
     const std::vector<bytes> inputs = {varied_repeats(30000, 41), broken_runs(20000, 9), bytes(9000, 0x55),
                                        repeat_block({'x', 'y'}, 7000), zt::text_bytes(12000),
                                        repeat_block(zt::text_bytes(2000), 20000)};
-    for (const char *option : {"-mlz", "-hrm", "-hst"}) {
+    for (const auto &f : priced_formats) {
+        const char *option = f.option;
+        const lz_price_fn price = f.known;
         zt::configure({option});
-        const lz_price_fn price = wrk.packtype == PK_MLZ ? get_lz_price_megalz
-                                  : wrk.packtype == PK_HRM ? get_lz_price_hrum
-                                                           : get_lz_price_hrust;
         for (const bytes &data : inputs) {
             const ULONG n = static_cast<ULONG>(data.size());
             zt::set_input(data);
