@@ -1,0 +1,98 @@
+// Runs an assembled Z80 depacker on an emulated Z80 (libz80ex) and checks
+// everything it does against the file it must restore.
+//
+// Memory map: 0x0000-0x00FF the harness's stubs (the IM 1 handler at 0x0038,
+// the return stub), the depacker's code at 0x0200 (at most 0x0A00 bytes), the
+// stack at 0x0C00-0x0FFF (SP = 0x1000 before the return address is pushed),
+// and the data area 0x1000-0xFFFF for the packed file and the result.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace z80 {
+
+using bytes = std::vector<std::uint8_t>;
+
+// Where the packed file and the result lie: both inside the data area.
+struct placement {
+    unsigned packed_at = 0;
+    unsigned result_at = 0;
+    const char *name = "";
+};
+
+// The result at 0x1000 and the packed file ending at 0xFFFF, when both fit apart.
+std::optional<placement> normal_placement(std::size_t result_len, std::size_t packed_len);
+// The packed file ending at 0xFFFF and the result ending margin bytes before
+// it, when the result fits in the data area.
+std::optional<placement> in_place(std::size_t result_len, std::size_t packed_len, unsigned margin);
+
+struct run_result {
+    bool ok = false;
+    std::string failure;           // the first fault found, empty when ok
+    std::uint64_t tstates = 0;     // from the entry to the return, interrupts included when on
+    unsigned stack_bytes = 0;      // deepest use below the return address
+    unsigned interrupts = 0;       // interrupts taken
+    // The least in-place margin this depacker's own order of reads and writes
+    // needs (from this run, whatever the placement).
+    long needed_margin = 0;
+};
+
+// Runs code (assembled at ORG 0x0200; entry HL = packed file, DE = result;
+// exit DE = one past the result) on packed, where expected is the result it
+// must write. With interrupts on, IM 1 interrupts come every 69 888 T-states
+// (the first early, so that short runs see one too). read_past is how many
+// bytes past the packed file's end the depacker may read.
+run_result run_depacker(const bytes &code, const bytes &packed, const bytes &expected, const placement &where,
+                        bool interrupts, unsigned read_past);
+
+// A format's layout and the zirp options that write it.
+struct layout {
+    std::string format;   // "megalz", "hrum", "hrust"
+    std::string name;     // "8", "16le", "16le-zxh", "16be"
+    std::vector<std::string> options;
+    bool is_default;      // the layout the format's option alone writes
+};
+const std::vector<layout> &layouts();
+const std::vector<std::string> &builds();   // "fast", "small"
+
+// The binary CMake assembles for a format, build and layout, and the source
+// it comes from.
+std::string binary_path(const std::string &format, const std::string &build, const std::string &layout_name);
+std::string source_path(const std::string &format, const std::string &build);
+
+// Bytes past the packed file's end a depacker of the stream these options
+// write may read: an eager Hrust reader loads one group past the end marker.
+unsigned allowed_read_past(const std::vector<std::string> &options);
+
+// Until the packer reports margins, the in-place runs take the one the
+// depacker's own normal run needs.
+constexpr unsigned MARGIN_UNKNOWN = 0xFFFFFFFFu;
+
+// A file packed in process by zirp's own packer, with its in-place margin.
+struct packed_file {
+    bool ok = false;
+    bytes packed;
+    unsigned margin = 0;
+    std::string console;   // what the packer said, for a failure report
+};
+packed_file pack(const std::vector<std::string> &options, const bytes &data);
+
+// Every run of one packed file: normal placement (when it fits) and in place,
+// each with interrupts off and on. tstates and stack_bytes come from the
+// first run with interrupts off (the normal one when it fits).
+struct case_result {
+    bool ok = true;
+    std::string failure;   // "<placement>, interrupts <on|off>: <fault>"
+    std::uint64_t tstates = 0;
+    unsigned stack_bytes = 0;
+    bool normal_ran = false;
+    unsigned margin = 0;   // the in-place runs' margin
+};
+case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past);
+
+std::vector<std::string> split_options(const std::string &text);
+
+}  // namespace z80
