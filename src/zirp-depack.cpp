@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "zirp-emit.h"
 #include "zirp-globals.h"
@@ -20,6 +21,16 @@ ULONG num_bits_left = 0;
 // bit itself was good, but nothing more can be read until a rewind.
 bool input_ended = false;
 
+// While a stream is replayed for its in-place margin, nothing is written; the
+// window only serves the copies, and every output byte is set against the
+// packed bytes read before it.
+struct replay_probe {
+    bool active = false;
+    ULONG bytes_read = 0;   // the furthest the reader has been: a rewind reads nothing new
+    ULONG bytes_written = 0;
+    LONG lead = std::numeric_limits<LONG>::min();  // the most output bytes written ahead of packed bytes read
+} probe;
+
 ULONG group_width() { return wrk.wordbit == 1 ? 16 : 8; }
 }  // namespace
 
@@ -31,6 +42,7 @@ ULONG depack_getbyte(ULONG operation) {
         return 0;
     case 1:
         if (input_ended || position >= wrk.inlen) return READ_FAIL;
+        if (probe.active && position + 1 > probe.bytes_read) probe.bytes_read = position + 1;
         return wrk.indata[position++];
     default:
         std::puts("zirp-depack:depack_get() - wrong operation code");
@@ -91,13 +103,17 @@ ULONG depack_outbyte(UBYTE byte, ULONG operation) {
     switch (operation) {
     case 2:
         buffer[buf_ptr++] = byte;
+        if (probe.active) {
+            const LONG lead = static_cast<LONG>(++probe.bytes_written) - static_cast<LONG>(probe.bytes_read);
+            if (lead > probe.lead) probe.lead = lead;
+        }
         if (buf_ptr == buf_size) {
             buf_ptr = 0;
-            return emit_file(buffer, static_cast<LONG>(buf_size));
+            return probe.active ? 1 : emit_file(buffer, static_cast<LONG>(buf_size));
         }
         return 1;
     case 1:
-        return buf_ptr ? emit_file(buffer, static_cast<LONG>(buf_ptr)) : 1;
+        return buf_ptr && !probe.active ? emit_file(buffer, static_cast<LONG>(buf_ptr)) : 1;
     default:
         std::puts("zirp-depack:depack_outbyte() - bad operation requested");
         return 0;
@@ -126,43 +142,78 @@ ULONG depack_repeat(LONG disp, ULONG length) {
     return 1;
 }
 
-ULONG depack() {
+namespace {
+
+// The format's passes: a checker (none for Hrust, which checks as it decodes)
+// and the depacker.
+struct format_passes {
     ULONG (*checker)() = nullptr;
     ULONG (*depacker)() = nullptr;
+};
+
+bool choose_passes(format_passes &passes) {
     switch (wrk.packtype) {
     case PK_MLZ:
-        checker = checker_megalz;
-        depacker = depacker_megalz;
+        passes = {checker_megalz, depacker_megalz};
         break;
     case PK_HRM:
-        checker = checker_hrum;
-        depacker = depacker_hrum;
+        passes = {checker_hrum, depacker_hrum};
         break;
     case PK_HST:
-        depacker = depacker_hrust;  // checks while it decodes
+        passes = {nullptr, depacker_hrust};  // checks while it decodes
         break;
     default:
         std::puts("zirp-depack:depack() - format unsupported!");
-        return 0;
+        return false;
     }
+    return true;
+}
 
+bool make_window() {
     buf_size = wrk.maxwin == 4352 ? 8192 : wrk.maxwin;
     // Zero-filled, so a copy from before the first restored byte gives zeros every time.
     buffer = static_cast<UBYTE *>(std::calloc(buf_size, 1));
     if (!buffer) {
         std::puts("zirp-depack:depack() cannot allocate memory for depack buffer!");
-        return 0;
+        return false;
     }
     buf_ptr = 0;
+    return true;
+}
+
+void free_window() {
+    std::free(buffer);
+    buffer = nullptr;
+}
+
+}  // namespace
+
+ULONG depack_replay(depack_lead &lead) {
+    format_passes passes;
+    if (!choose_passes(passes) || !make_window()) return 0;
+    ULONG result = !passes.checker || passes.checker();
+    // Only the depacker's reads count: the checker has been through the whole stream.
+    probe = replay_probe{};
+    probe.active = true;
+    result = result && passes.depacker();
+    lead.written = probe.bytes_written;
+    lead.most_ahead = probe.lead;
+    probe = replay_probe{};
+    free_window();
+    return result;
+}
+
+ULONG depack() {
+    format_passes passes;
+    if (!choose_passes(passes) || !make_window()) return 0;
     emit_file(nullptr, -1);
 
-    ULONG result = (!checker || checker()) ? depacker() : 0;
+    ULONG result = (!passes.checker || passes.checker()) ? passes.depacker() : 0;
     ULONG written = depack_outbyte(0, 1);
     written = emit_file(nullptr, 0) && written;
     if (!written) result = 0;
 
-    std::free(buffer);
-    buffer = nullptr;
+    free_window();
     return result;
 }
 

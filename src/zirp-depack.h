@@ -16,6 +16,16 @@ ULONG depack_outbyte(UBYTE byte, ULONG operation);
 ULONG depack_repeat(LONG disp, ULONG length);
 ULONG depack();
 
+// How far the output of a stream runs ahead of its reading: over every output
+// byte, the bytes written up to it less the packed bytes read before it.
+struct depack_lead {
+    ULONG written = 0;
+    LONG most_ahead = 0;  // may be negative: then every write trails the reading
+};
+// Decodes wrk.indata as depack() does, with its checks, but writes nothing;
+// 1 when the stream decodes.
+ULONG depack_replay(depack_lead &lead);
+
 ULONG checker_megalz();
 ULONG depacker_megalz();
 ULONG checker_hrum();

@@ -24,7 +24,11 @@ struct byte_queue {
 
 ULONG group_width() { return wrk.wordbit == 1 ? 16 : 8; }
 
+emit_target target;
+
 ULONG write_block(const UBYTE *block, ULONG length) {
+    if (target.copy) target.copy->insert(target.copy->end(), block, block + length);
+    if (!target.to_file) return 1;
     if (std::fwrite(block, 1, length, wrk.file_out) != length) {
         std::puts("zirp-emit:emit_file() can't write to file!");
         return 0;
@@ -32,6 +36,12 @@ ULONG write_block(const UBYTE *block, ULONG length) {
     return 1;
 }
 }  // namespace
+
+emit_target emit_file_target(emit_target next) {
+    emit_target previous = target;
+    target = next;
+    return previous;
+}
 
 ULONG emit_file(const UBYTE *bytes, LONG length) {
     static UBYTE buffer[BLOCK_SIZE];
@@ -50,7 +60,7 @@ ULONG emit_file(const UBYTE *bytes, LONG length) {
         position = 0;
         if (held && !write_block(buffer, held)) return 0;
         // A full disk may only show when the library's own buffer goes out.
-        if (std::fflush(wrk.file_out) != 0) {
+        if (target.to_file && std::fflush(wrk.file_out) != 0) {
             std::puts("zirp-emit:emit_file() can't write to file!");
             return 0;
         }
@@ -226,16 +236,6 @@ struct hrum_format {
     static code_part disp_code(LONG disp) { return hrum::disp_code(disp); }
 };
 
-// The packed length in the Hrust header is known only once the body is out.
-ULONG rewrite_file_bytes(long offset, const UBYTE *bytes, std::size_t count) {
-    if (std::fseek(wrk.file_out, offset, SEEK_SET) != 0 || std::fwrite(bytes, 1, count, wrk.file_out) != count ||
-        std::fflush(wrk.file_out) != 0 || std::fseek(wrk.file_out, 0, SEEK_END) != 0) {
-        std::puts("zirp-emit:emit_file() can't write to file!");
-        return 0;
-    }
-    return 1;
-}
-
 }  // namespace
 
 ULONG emit_megalz(optchain *optch, ULONG actual_len) {
@@ -270,23 +270,14 @@ ULONG emit_hrum(optchain *optch, ULONG actual_len) {
     return 1;
 }
 
-ULONG emit_hrust(optchain *optch, ULONG actual_len) {
+namespace {
+
+// The Hrust stream from its first byte to the final flush, without the header.
+ULONG emit_hrust_stream(optchain *optch, ULONG actual_len, LONG &max_disp) {
     using namespace hrust;
-    if (!optch) {
-        std::puts("zirp-emit:emit_hrust() - NULL passed!");
-        return 0;
-    }
     reset_writer();
-    constexpr ULONG HEADER_SIZE = 12;
-    if (wrk.zxheader) {
-        UBYTE header[HEADER_SIZE] = {'H', 'R', static_cast<UBYTE>(wrk.inlen), static_cast<UBYTE>(wrk.inlen >> 8)};
-        // Bytes 4 and 5 get the packed length once it is known.
-        std::memcpy(header + 6, wrk.indata + wrk.inlen - 6, 6);
-        if (!emit_file(header, HEADER_SIZE)) return 0;
-    }
     ULONG ok = emit_byte(wrk.indata[0], 2);
     ULONG expbitlen = 2;
-    LONG max_disp = 0;
     for (ULONG position = 1; ok && position < actual_len;) {
         const lzcode c = optch[position].code;
         if (c.length == 0) {
@@ -326,12 +317,47 @@ ULONG emit_hrust(optchain *optch, ULONG actual_len) {
         if (c.disp < max_disp) max_disp = c.disp;
         position += covered;
     }
-    if (!ok || !finish_stream(end_marker)) return 0;
-    if (wrk.zxheader) {
-        long packed = std::ftell(wrk.file_out);
-        UBYTE field[2] = {static_cast<UBYTE>(packed), static_cast<UBYTE>(packed >> 8)};
-        if (packed < 0 || !rewrite_file_bytes(4, field, 2)) return 0;
+    return ok && finish_stream(end_marker);
+}
+
+// With the ZX header: the stream goes to memory first, since the header
+// carries the packed file's length, then header and stream go out in order.
+ULONG emit_hrust_with_header(optchain *optch, ULONG actual_len, LONG &max_disp) {
+    constexpr ULONG HEADER_SIZE = 12;
+    constexpr ULONG LONGEST_FILE = 65535;  // both header lengths are 16 bits
+    std::vector<UBYTE> stream;
+    const emit_target outer = emit_file_target({&stream, false});
+    const ULONG ok = emit_hrust_stream(optch, actual_len, max_disp);
+    emit_file_target(outer);
+    if (!ok) return 0;
+    if (HEADER_SIZE + stream.size() > LONGEST_FILE) {
+        std::puts("zirp-emit:emit_hrust() - packed file is longer than 65535 bytes, the ZX header can't hold its length!");
+        return 0;
     }
+    const ULONG packed = HEADER_SIZE + static_cast<ULONG>(stream.size());
+    UBYTE header[HEADER_SIZE] = {'H',
+                                 'R',
+                                 static_cast<UBYTE>(wrk.inlen),
+                                 static_cast<UBYTE>(wrk.inlen >> 8),
+                                 static_cast<UBYTE>(packed),
+                                 static_cast<UBYTE>(packed >> 8)};
+    std::memcpy(header + 6, wrk.indata + wrk.inlen - 6, 6);
+    emit_file(nullptr, -1);
+    return emit_file(header, HEADER_SIZE) && emit_file(stream.data(), static_cast<LONG>(stream.size())) &&
+           emit_file(nullptr, 0);
+}
+
+}  // namespace
+
+ULONG emit_hrust(optchain *optch, ULONG actual_len) {
+    if (!optch) {
+        std::puts("zirp-emit:emit_hrust() - NULL passed!");
+        return 0;
+    }
+    LONG max_disp = 0;
+    const ULONG ok = wrk.zxheader ? emit_hrust_with_header(optch, actual_len, max_disp)
+                                  : emit_hrust_stream(optch, actual_len, max_disp);
+    if (!ok) return 0;
     report_max_disp(max_disp);
     return 1;
 }

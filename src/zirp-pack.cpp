@@ -1,11 +1,13 @@
 // Packing mode: index, list, price and relax every position once, walk the
 // cheapest chain back, and hand it to the format's emitter.
 #include <cstdio>
+#include <vector>
 
 #include "zirp-codes.h"
 #include "zirp-emit.h"
 #include "zirp-globals.h"
 #include "zirp-lz.h"
+#include "zirp-margin.h"
 #include "zirp-optimal.h"
 #include "zirp-tb.h"
 
@@ -49,6 +51,28 @@ ULONG parse_reference(ULONG actual_len, const UBYTE *hash, lz_price_fn get_lz_pr
 }
 
 enum class finder_kind { fast, reference };
+
+// Writes the chain through the format's emitter, keeping a copy of the packed
+// file, and tells on standard error how far it packed and how much room
+// in-place depacking needs on the Spectrum. A stream that does not decode again
+// fails the run.
+ULONG emit_and_report(ULONG (*emit)(optchain *, ULONG), optchain *optch, ULONG actual_len) {
+    std::vector<UBYTE> packed;
+    const emit_target outer = emit_file_target({&packed, true});
+    const ULONG emitted = emit(optch, actual_len);
+    emit_file_target(outer);
+    if (!emitted) return 0;
+    const ULONG margin = inplace_margin(packed.data(), static_cast<ULONG>(packed.size()));
+    if (margin == READ_FAIL) {
+        std::puts("zirp-pack:pack() - the packed stream does not depack again!");
+        return 0;
+    }
+    std::fprintf(stderr, "Packed %lu bytes into %lu (%.1f%%); in-place depacking margin: %lu bytes.\n",
+                 static_cast<unsigned long>(wrk.inlen), static_cast<unsigned long>(packed.size()),
+                 100.0 * static_cast<double>(packed.size()) / static_cast<double>(wrk.inlen),
+                 static_cast<unsigned long>(margin));
+    return 1;
+}
 
 ULONG pack_with(finder_kind finder) {
     lz_price_fn get_lz_price;
@@ -100,7 +124,7 @@ ULONG pack_with(finder_kind finder) {
                                              : parse_reference(actual_len, hash, get_lz_price, optch);
         if (result) {
             reverse_optch(optch, actual_len);
-            result = emit(optch, actual_len) ? 1 : 0;
+            result = emit_and_report(emit, optch, actual_len);
         }
     }
     free_optch(optch);

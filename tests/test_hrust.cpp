@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "support.h"
 #include "zirp-depack.h"
@@ -275,20 +278,56 @@ TEST(HrustZxHeader, HoldsTheInputLengthThePackedFileLengthAndTheTail) {
     EXPECT_EQ(zt::read_file(dir.file("back.bin")), input);
 }
 
-TEST(HrustZxHeader, LengthFieldsKeepOnlyTheirLow16Bits) {
-    const bytes input = zt::random_bytes(70000, 21);
+// The header's packed length is only 16 bits: a file that would not fit is
+// refused, and nothing is written at all.
+TEST(HrustZxHeader, PackedFileLongerThan65535BytesIsRefused) {
+    const std::string refusal =
+        "zirp-emit:emit_hrust() - packed file is longer than 65535 bytes, the ZX header can't hold its length!";
+    const bytes input = zt::random_bytes(65535, 21);
     zt::configure({"-hst", "-zxh"});
-    bool ok = false;
-    const bytes stream = zt::pack_in_process(input, ok);
-    ASSERT_TRUE(ok);
-    ASSERT_GT(stream.size(), 65536u);
-    EXPECT_EQ(stream[2] | stream[3] << 8, 70000 & 0xFFFF);
-    EXPECT_EQ(stream[4] | stream[5] << 8, static_cast<int>(stream.size() & 0xFFFF));
-    EXPECT_EQ(bytes(stream.begin() + 6, stream.begin() + 12), bytes(input.end() - 6, input.end()));
+    bool ok = true;
+    std::string console;
+    EXPECT_TRUE(zt::pack_in_process(input, ok, &console).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(zt::last_line(console), refusal);
 
-    depacked d = depack_with({"-hst", "-zxh"}, stream);
-    EXPECT_TRUE(d.ok) << d.console;
-    EXPECT_TRUE(d.out == input);
+    zt::scratch_dir dir;
+    zt::write_file(dir.file("in.bin"), input);
+    auto run = zt::run_zirp({"-hst", "-zxh", "in.bin", "out.hst"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(zt::last_line(run.out), refusal);
+    EXPECT_FALSE(zt::file_exists(dir.file("out.hst")));
+
+    // Without the header the same data packs.
+    zt::configure({"-hst"});
+    EXPECT_GT(zt::pack_in_process(input, ok).size(), 65535u);
+    EXPECT_TRUE(ok);
+}
+
+// The header goes out first with the packed length already in it, so a pipe
+// receives the same bytes as a file.
+TEST(HrustZxHeader, IntoAPipeAsIntoAFile) {
+    zt::scratch_dir dir;
+    zt::write_file(dir.file("in.bin"), zt::text_bytes(20000));
+    auto to_file = zt::run_zirp({"-hst", "-zxh", "in.bin", "out.hst"}, dir.path());
+    ASSERT_EQ(to_file.status, 0) << to_file.out;
+
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    bytes received;
+    std::thread reader([&] {
+        std::FILE *f = std::fopen(fifo.c_str(), "rb");
+        if (!f) return;
+        for (int c; (c = std::fgetc(f)) != EOF;) received.push_back(static_cast<UBYTE>(c));
+        std::fclose(f);
+    });
+    auto to_pipe = zt::run_zirp({"-hst", "-zxh", "in.bin", "pipe"}, dir.path());
+    reader.join();
+    EXPECT_EQ(to_pipe.status, 0) << to_pipe.out;
+    std::string console = to_file.out;
+    console.replace(console.find("\"out.hst\""), 9, "\"pipe\"");
+    EXPECT_EQ(to_pipe.out, console);
+    EXPECT_EQ(received, zt::read_file(dir.file("out.hst")));
 }
 
 TEST(HrustZxHeader, SixteenByteFileGivesTheFirstByteAndTheTail) {
