@@ -1,5 +1,7 @@
 #include "z80-harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <z80ex/z80ex.h>
 
 #include <algorithm>
@@ -8,10 +10,7 @@
 #include <sstream>
 
 #include "support.h"
-#if __has_include("zirp-margin.h")
 #include "zirp-margin.h"
-#define ZIRP_HAVE_MARGIN 1
-#endif
 
 namespace z80 {
 
@@ -161,10 +160,11 @@ std::optional<placement> normal_placement(std::size_t result_len, std::size_t pa
     return placement{static_cast<unsigned>(0x10000 - packed_len), DATA_AT, "normal"};
 }
 
-std::optional<placement> in_place(std::size_t result_len, std::size_t packed_len, unsigned margin) {
-    if (packed_len > 0x10000 - DATA_AT || DATA_AT + result_len + margin > 0x10000) return std::nullopt;
-    return placement{static_cast<unsigned>(0x10000 - packed_len), static_cast<unsigned>(0x10000 - margin - result_len),
-                     "in place"};
+std::optional<placement> in_place(std::size_t result_len, std::size_t packed_len, long margin) {
+    const long end = 0x10000, packed_end = std::min(end, end + margin), result_end = std::min(end, end - margin);
+    const long packed_at = packed_end - static_cast<long>(packed_len), result_at = result_end - static_cast<long>(result_len);
+    if (packed_at < DATA_AT || result_at < DATA_AT) return std::nullopt;
+    return placement{static_cast<unsigned>(packed_at), static_cast<unsigned>(result_at), "in place"};
 }
 
 run_result run_depacker(const bytes &code, const bytes &packed, const bytes &expected, const placement &where,
@@ -301,8 +301,17 @@ unsigned allowed_read_past(const std::vector<std::string> &options) {
 packed_file pack(const std::vector<std::string> &options, const bytes &data) {
     packed_file p;
     zt::configure(options);
-    p.packed = zt::pack_in_process(data, p.ok, &p.console);
-#ifdef ZIRP_HAVE_MARGIN
+    {
+        // The packer's summary on standard error would drown the runs' reports.
+        std::fflush(stderr);
+        const int saved = dup(2), devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        close(devnull);
+        p.packed = zt::pack_in_process(data, p.ok, &p.console);
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
     if (p.ok) {
         const ULONG margin = inplace_margin(p.packed.data(), static_cast<ULONG>(p.packed.size()));
         if (margin == READ_FAIL) {
@@ -312,20 +321,14 @@ packed_file pack(const std::vector<std::string> &options, const bytes &data) {
             p.margin = margin;
         }
     }
-#else
-    p.margin = MARGIN_UNKNOWN;
-#endif
     return p;
 }
 
 case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past) {
     case_result c;
-    unsigned margin = p.margin;
-    std::vector<placement> places;
-    if (auto normal = normal_placement(data.size(), p.packed.size())) places.push_back(*normal);
     bool first = true;
     auto run = [&](const placement &where, bool interrupts) {
-        run_result r = run_depacker(code, p.packed, data, where, interrupts, read_past);
+        const run_result r = run_depacker(code, p.packed, data, where, interrupts, read_past);
         if (!r.ok && c.ok) {
             c.ok = false;
             c.failure = std::string(where.name) + ", interrupts " + (interrupts ? "on" : "off") + ": " + r.failure;
@@ -334,23 +337,16 @@ case_result run_all(const bytes &code, const packed_file &p, const bytes &data, 
             first = false;
             c.tstates = r.tstates;
             c.stack_bytes = r.stack_bytes;
+            c.needed_margin = r.needed_margin;
         }
-        return r;
     };
-    for (const placement &where : places) {
+    if (auto normal = normal_placement(data.size(), p.packed.size())) {
         c.normal_ran = true;
-        run_result r = run(where, false);
-        if (margin == MARGIN_UNKNOWN) margin = static_cast<unsigned>(std::max(0L, r.needed_margin));
-        if (c.ok) run(where, true);
+        run(*normal, false);
+        if (c.ok) run(*normal, true);
+        if (!c.ok) return c;
     }
-    if (!c.ok) return c;
-    if (margin == MARGIN_UNKNOWN) {
-        c.ok = false;
-        c.failure = "no margin known for the in-place runs";
-        return c;
-    }
-    c.margin = margin;
-    auto inside = in_place(data.size(), p.packed.size(), margin);
+    auto inside = in_place(data.size(), p.packed.size(), p.margin);
     if (!inside) {
         c.ok = false;
         c.failure = "the result and the margin do not fit in the data area";

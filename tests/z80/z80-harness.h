@@ -26,8 +26,9 @@ struct placement {
 // The result at 0x1000 and the packed file ending at 0xFFFF, when both fit apart.
 std::optional<placement> normal_placement(std::size_t result_len, std::size_t packed_len);
 // The packed file ending at 0xFFFF and the result ending margin bytes before
-// it, when the result fits in the data area.
-std::optional<placement> in_place(std::size_t result_len, std::size_t packed_len, unsigned margin);
+// it, when the result fits in the data area; with a margin below 0, the result
+// ends at 0xFFFF and the packed file -margin bytes before it.
+std::optional<placement> in_place(std::size_t result_len, std::size_t packed_len, long margin);
 
 struct run_result {
     bool ok = false;
@@ -67,10 +68,6 @@ std::string source_path(const std::string &format, const std::string &build);
 // write may read: an eager Hrust reader loads one group past the end marker.
 unsigned allowed_read_past(const std::vector<std::string> &options);
 
-// Until the packer reports margins, the in-place runs take the one the
-// depacker's own normal run needs.
-constexpr unsigned MARGIN_UNKNOWN = 0xFFFFFFFFu;
-
 // A file packed in process by zirp's own packer, with its in-place margin.
 struct packed_file {
     bool ok = false;
@@ -81,15 +78,15 @@ struct packed_file {
 packed_file pack(const std::vector<std::string> &options, const bytes &data);
 
 // Every run of one packed file: normal placement (when it fits) and in place,
-// each with interrupts off and on. tstates and stack_bytes come from the
-// first run with interrupts off (the normal one when it fits).
+// each with interrupts off and on. tstates, stack_bytes and needed_margin come
+// from the first run with interrupts off (the normal one when it fits).
 struct case_result {
     bool ok = true;
     std::string failure;   // "<placement>, interrupts <on|off>: <fault>"
     std::uint64_t tstates = 0;
     unsigned stack_bytes = 0;
+    long needed_margin = 0;
     bool normal_ran = false;
-    unsigned margin = 0;   // the in-place runs' margin
 };
 case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past);
 
