@@ -1,8 +1,17 @@
 // The Z80 depackers on the emulated Z80, and the harness that checks them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
 #include "support.h"
 #include "z80-harness.h"
+#include "zirp-margin.h"
+
+namespace z80 {
+void PrintTo(const layout &l, std::ostream *os) { *os << l.format << " " << l.name; }
+}  // namespace z80
 
 namespace {
 
@@ -98,4 +107,274 @@ TEST(Z80Harness, ReportsTheFirstFault) {
     EXPECT_TRUE(allowed.ok) << allowed.failure;
 }
 
+
+// The inputs of each class, and each input packed once per layout for all builds.
+
+enum class input_class { corpus, random, two_symbol, text, zeros, long_repeats, small, shortest, group_boundary };
+
+const char *class_name(input_class k) {
+    switch (k) {
+    case input_class::corpus: return "corpus";
+    case input_class::random: return "random";
+    case input_class::two_symbol: return "two_symbol";
+    case input_class::text: return "text";
+    case input_class::zeros: return "zeros";
+    case input_class::long_repeats: return "long_repeats";
+    case input_class::small: return "small";
+    case input_class::shortest: return "shortest";
+    case input_class::group_boundary: return "group_boundary";
+    }
+    return "?";
+}
+
+struct input {
+    std::string name;
+    bytes data;
+};
+
+bool corpus_present() { return std::filesystem::is_directory(ZIRP_CORPUS_DIR); }
+
+std::vector<input> corpus_inputs() {
+    std::vector<input> out;
+    for (const std::string &name : zt::corpus_names()) out.push_back({name, zt::corpus_file(name)});
+    return out;
+}
+
+// Copies from far back (beyond the smaller windows), runs longer than any one
+// code, and a short period repeated many times.
+bytes long_repeats() {
+    bytes b = zt::random_bytes(9000, 21);
+    for (std::size_t i = 0; i < 9000; ++i) b.push_back(i % 700 == 350 ? static_cast<std::uint8_t>(b[i] ^ 0x5A) : b[i]);
+    b.insert(b.end(), 2000, 0x41);
+    for (std::size_t i = 0; i < 3000; ++i) b.push_back(static_cast<std::uint8_t>("\x01\x80\xFE"[i % 3]));
+    return b;
+}
+
+bytes distinct_bytes(std::size_t size) {
+    bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(0x11 + 37 * i);
+    return b;
+}
+
+std::size_t header_length(const z80::layout &l) {
+    if (l.name != "16le-zxh") return 0;
+    return l.format == "hrum" ? 7 : 12;
+}
+
+// Whether exactly `expected` bits of the stream after the header are bits
+// that zirp's reader never uses: flipping one leaves the decoded file as it was.
+// Padding sits in the last group, so the search starts from the end.
+bool unused_bits_are(unsigned expected, const z80::layout &l, const bytes &packed, const bytes &data) {
+    zt::configure(l.options);
+    unsigned unused = 0;
+    for (std::size_t i = packed.size(); i-- > header_length(l);) {
+        for (int bit = 0; bit < 8; ++bit) {
+            bytes flipped = packed;
+            flipped[i] = static_cast<std::uint8_t>(flipped[i] ^ (1 << bit));
+            bool ok = false;
+            if (zt::depack_in_process(flipped, ok) == data && ok && ++unused > expected) return false;
+        }
+    }
+    return unused == expected;
+}
+
+// The shortest run of bytes that never repeat whose stream's bits end exactly
+// on a group boundary. Then no bit of the last group is padding: a lazy
+// reader (MegaLZ) and an eager one after a bits-only end marker (Hrust) use
+// every bit; Hrum's end marker ends with a byte, so its writer adds one
+// all-zero group that the reader loads but never takes bits from.
+std::vector<input> group_boundary_inputs(const z80::layout &l) {
+    const unsigned width = l.name.starts_with("16") ? 16 : 8;
+    const unsigned expected_unused = l.format == "hrum" ? width : 0;
+    for (std::size_t size = 16; size <= 160; ++size) {
+        const bytes data = distinct_bytes(size);
+        const z80::packed_file p = z80::pack(l.options, data);
+        if (!p.ok) break;
+        if (unused_bits_are(expected_unused, l, p.packed, data)) return {{"distinct " + std::to_string(size), data}};
+    }
+    ADD_FAILURE() << "no input of 16 to 160 distinct bytes ends on a group boundary";
+    return {};
+}
+
+std::vector<input> inputs(input_class k, const z80::layout &l) {
+    switch (k) {
+    case input_class::corpus: return corpus_inputs();
+    case input_class::random: return {{"random 5000", zt::random_bytes(5000, 17)}};
+    case input_class::two_symbol: return {{"2-symbol 6000", zt::two_symbol_bytes(6000, 18)}};
+    case input_class::text: return {{"text 9000", zt::text_bytes(9000)}};
+    case input_class::zeros: return {{"zeros 30000", bytes(30000, 0x00)}};
+    case input_class::long_repeats: return {{"long repeats", long_repeats()}};
+    case input_class::small: {
+        std::vector<input> out;
+        for (const bytes &b : zt::round_trip_inputs()) out.push_back({std::to_string(b.size()) + " bytes", b});
+        return out;
+    }
+    case input_class::shortest:
+        return {{"16 random", zt::random_bytes(16, 19)},
+                {"16 zeros", bytes(16, 0x00)},
+                {"16 text", zt::text_bytes(16)},
+                {"16 distinct", distinct_bytes(16)},
+                {"16 2-symbol", zt::two_symbol_bytes(16, 20)}};
+    case input_class::group_boundary: return group_boundary_inputs(l);
+    }
+    return {};
+}
+
+struct packed_input {
+    input in;
+    z80::packed_file p;
+};
+
+const std::vector<packed_input> &packed_inputs(input_class k, const z80::layout &l) {
+    static std::map<std::pair<int, std::string>, std::vector<packed_input>> cache;
+    const auto key = std::make_pair(static_cast<int>(k), zt::joined(l.options));
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    std::vector<packed_input> &out = cache[key];
+    for (input &in : inputs(k, l)) {
+        z80::packed_file p = z80::pack(l.options, in.data);
+        EXPECT_TRUE(p.ok) << in.name << ": " << p.console;
+        out.push_back({std::move(in), std::move(p)});
+    }
+    return out;
+}
+
+// The build's binary, or why there is none.
+std::optional<bytes> depacker(const z80::layout &l, const std::string &build, std::string &why) {
+    if (!zt::file_exists(z80::source_path(l.format, build))) {
+        why = "no source " + z80::source_path(l.format, build) + " yet";
+        return std::nullopt;
+    }
+    const std::string bin = z80::binary_path(l.format, build, l.name);
+    if (!zt::file_exists(bin)) {
+        why = bin + " missing: the source appeared after CMake ran; rerun CMake and build";
+        return std::nullopt;
+    }
+    return zt::read_file(bin);
+}
+
+std::string test_name(std::string s) {
+    for (char &ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s;
+}
+
+struct depacker_case {
+    z80::layout layout;
+    std::string build;
+    input_class inputs;
+};
+
+std::vector<depacker_case> depacker_cases() {
+    std::vector<depacker_case> out;
+    for (const z80::layout &l : z80::layouts())
+        for (const std::string &build : z80::builds())
+            for (input_class k : {input_class::corpus, input_class::random, input_class::two_symbol, input_class::text,
+                                  input_class::zeros, input_class::long_repeats, input_class::small,
+                                  input_class::shortest, input_class::group_boundary})
+                out.push_back({l, build, k});
+    return out;
+}
+
+void PrintTo(const depacker_case &c, std::ostream *os) {
+    *os << c.layout.format << "-" << c.build << "-" << c.layout.name << " on " << class_name(c.inputs);
+}
+
+class Z80Depacker : public testing::TestWithParam<depacker_case> {};
+
+TEST_P(Z80Depacker, RestoresNormallyAndInPlace) {
+    const depacker_case &c = GetParam();
+    std::string why;
+    const std::optional<bytes> code = depacker(c.layout, c.build, why);
+    if (!code && why.starts_with("no source")) GTEST_SKIP() << why;
+    ASSERT_TRUE(code) << why;
+    if (c.inputs == input_class::corpus && !corpus_present())
+        GTEST_SKIP() << "no corpus at " << ZIRP_CORPUS_DIR;
+    const unsigned read_past = z80::allowed_read_past(c.layout.options);
+    for (const packed_input &in : packed_inputs(c.inputs, c.layout)) {
+        if (!in.p.ok) continue;
+        const z80::case_result r = z80::run_all(*code, in.p, in.in.data, read_past);
+        EXPECT_TRUE(r.ok) << in.in.name << " (" << in.in.data.size() << " bytes, packed " << in.p.packed.size()
+                          << ", margin " << in.p.margin << "): " << r.failure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Z80Depacker, testing::ValuesIn(depacker_cases()),
+                         [](const testing::TestParamInfo<depacker_case> &info) {
+                             const depacker_case &c = info.param;
+                             return test_name(c.layout.format + "_" + c.build + "_" + c.layout.name + "_" +
+                                              class_name(c.inputs));
+                         });
+
+// One byte less than the margin zirp prints is too little: on every corpus
+// file, some build of the layout then overwrites a packed byte before reading it.
+class Z80Margin : public testing::TestWithParam<z80::layout> {};
+
+TEST_P(Z80Margin, IsTheLeastThatSomeBuildNeeds) {
+    const z80::layout &l = GetParam();
+    if (!corpus_present()) GTEST_SKIP() << "no corpus at " << ZIRP_CORPUS_DIR;
+    std::vector<bytes> codes;
+    for (const std::string &build : z80::builds()) {
+        std::string why;
+        if (auto code = depacker(l, build, why)) codes.push_back(*code);
+        else if (!why.starts_with("no source")) ADD_FAILURE() << why;
+    }
+    if (codes.empty()) GTEST_SKIP() << "no build of " << l.format << " yet";
+    const unsigned read_past = z80::allowed_read_past(l.options);
+    for (const packed_input &in : packed_inputs(input_class::corpus, l)) {
+        // zirp prints no margin below 0, so there one less proves nothing.
+        if (!in.p.ok || in.p.margin == 0) continue;
+        SCOPED_TRACE(in.in.name + ", margin " + std::to_string(in.p.margin));
+        const auto where = z80::in_place(in.in.data.size(), in.p.packed.size(), in.p.margin - 1);
+        ASSERT_TRUE(where);
+        bool overwrote = false;
+        for (const bytes &code : codes) {
+            const z80::run_result r = z80::run_depacker(code, in.p.packed, in.in.data, *where, false, read_past);
+            if (r.failure.find("before it was read") != std::string::npos) {
+                overwrote = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(overwrote) << "every build restored the file one byte short of the margin";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Z80Margin, testing::ValuesIn(z80::layouts()),
+                         [](const testing::TestParamInfo<z80::layout> &info) {
+                             return test_name(info.param.format + "_" + info.param.name);
+                         });
+
+// What zirp's standard error says after packing, with the run's standard output discarded.
+std::string packing_summary(const zt::scratch_dir &dir, const std::vector<std::string> &options) {
+    std::string command = "cd '" + dir.path() + "' && '" ZIRP_BINARY "'";
+    for (const std::string &o : options) command += " " + o;
+    command += " in.bin out.pak 2>&1 >/dev/null";
+    std::string said;
+    if (FILE *f = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, f)) said += buf;
+        pclose(f);
+    }
+    return said;
+}
+
+TEST(Z80Margin, ProgramReportsTheMarginOfTheFileItWrote) {
+    const bytes data = long_repeats();
+    zt::scratch_dir dir;
+    zt::write_file(dir.file("in.bin"), data);
+    for (const z80::layout &l : z80::layouts()) {
+        SCOPED_TRACE(zt::joined(l.options));
+        const std::string said = packing_summary(dir, l.options);
+        const bytes packed = zt::read_file(dir.file("out.pak"));
+        zt::configure(l.options);
+        const ULONG margin = inplace_margin(packed.data(), static_cast<ULONG>(packed.size()));
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "Packed %zu bytes into %zu (%.1f%%); in-place depacking margin: %lu bytes.\n",
+                      data.size(), packed.size(), 100.0 * static_cast<double>(packed.size()) / static_cast<double>(data.size()),
+                      static_cast<unsigned long>(margin));
+        EXPECT_EQ(said, expected);
+    }
+}
+
 }  // namespace
+

@@ -91,22 +91,20 @@ struct machine {
         }
         if (((addr - instr_pc) & 0xFFFF) < 4) return mem[addr];   // the instruction's own operand bytes
         const unsigned p = packed_offset(addr);
-        if (p < packed_len) {
-            if (packed_overwritten[p])
-                fail("read of packed byte " + std::to_string(p) + " (address " + hex(addr, 4) +
-                     ") after the output overwrote it");
+        // In place, a packed byte the output has overwritten is output, read back for a copy.
+        if (p < packed_len && !packed_overwritten[p]) {
             packed_read[p] = 1;
             while (read_frontier < packed_len && packed_read[read_frontier]) ++read_frontier;
             return mem[addr];
         }
-        if (p < packed_len + read_past) return mem[addr];
-        if (addr < STUBS_END && p < packed_len + STUBS_END) {
+        const unsigned r = result_offset(addr);
+        if (addr >= DATA_AT && r < result_len && written[r]) return mem[addr];
+        if (p >= packed_len && p < packed_len + read_past) return mem[addr];
+        if (p >= packed_len && p < packed_len + 0x100) {
             fail("read " + std::to_string(p - packed_len + 1) + " bytes past the packed file's end (address " +
                  hex(addr, 4) + "), " + std::to_string(read_past) + " allowed");
         } else if (addr >= DATA_AT) {
-            const unsigned r = result_offset(addr);
-            if (r >= result_len || !written[r])
-                fail("read of " + hex(addr, 4) + ", which holds neither packed data nor output written so far");
+            fail("read of " + hex(addr, 4) + ", which holds neither packed data nor output written so far");
         } else if (addr >= STACK_LOW && addr < instr_sp) {
             fail("read of " + hex(addr, 4) + " below SP (" + hex(instr_sp, 4) + "): an interrupt may overwrite it");
         }
