@@ -1,19 +1,21 @@
-// Entry point: one run of the packer, from the arguments to the exit status.
+// The run driver: one run of the packer, from the arguments to the exit status.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-
-#include <sys/stat.h>
 
 #include "zirp-depack.h"
 #include "zirp-globals.h"
 #include "zirp-optimal.h"
 #include "zirp-parsearg.h"
+#include "zirp-platform.h"
 
 namespace {
 
+// Packing needs this much input; depacking takes any non-empty file and lets
+// the format's checker judge it, since short inputs pack to fewer bytes.
 constexpr ULONG MIN_INPUT = 16;
+// The Hrust ZX header holds the input length in 16 bits.
+constexpr ULONG MAX_HRUST_ZX_INPUT = 65535;
 
 const char *format_extension(ULONG packtype) {
     switch (packtype) {
@@ -43,12 +45,21 @@ ULONG make_output_name() {
     return 1;
 }
 
-// Creating the output truncates it, so an output that is the input itself
-// (same name, or a link to the same file) must be caught before that.
+// Replacing the output would throw the input away, so an output that is the
+// input itself (same name, or a link to the same file) is refused first.
 bool output_is_input() {
-    if (std::strcmp(wrk.fname_in, wrk.fname_out) == 0) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(wrk.fname_in, wrk.fname_out, ec) && !ec;
+    return std::strcmp(wrk.fname_in, wrk.fname_out) == 0 || is_open_file(wrk.file_in, wrk.fname_out) == 1;
+}
+
+// Gives the output its name after a successful run, and takes it away after
+// a failed one, so a failure leaves the name as it was.
+ULONG finish_output(ULONG keep) {
+    FILE *file = wrk.file_out;
+    if (!file) return keep;
+    wrk.file_out = nullptr;
+    if (close_output(file, keep) == 1 || keep == 0) return keep;
+    std::printf("Cannot create output file \"%s\"!\n", wrk.fname_out);
+    return 0;
 }
 
 }  // namespace
@@ -56,15 +67,14 @@ bool output_is_input() {
 ULONG do_files() {
     if (!wrk.fname_out && !make_output_name()) return 0;
 
-    wrk.file_in = std::fopen(wrk.fname_in, "rb");
-    if (!wrk.file_in) {
-        std::printf("Cannot open input file \"%s\"!\n", wrk.fname_in);
-        return 0;
-    }
-    // A directory or a device opens fine but cannot be measured or read as data.
-    struct stat st;
-    if (fstat(fileno(wrk.file_in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    switch (open_input(wrk.fname_in, &wrk.file_in)) {
+    case INPUT_OPENED: break;
+    case INPUT_NOT_REGULAR:
+        // A directory, a FIFO or a device cannot be measured or read as data.
         std::printf("Input file \"%s\" is not a regular file - I won't process it!\n", wrk.fname_in);
+        return 0;
+    default:
+        std::printf("Cannot open input file \"%s\"!\n", wrk.fname_in);
         return 0;
     }
     if (output_is_input()) {
@@ -72,17 +82,17 @@ ULONG do_files() {
         return 0;
     }
 
-    wrk.file_out = std::fopen(wrk.fname_out, "wb");
+    wrk.file_out = create_output(wrk.fname_out);
     if (!wrk.file_out) {
         std::printf("Cannot create output file \"%s\"!\n", wrk.fname_out);
         return 0;
     }
 
-    if (std::fseek(wrk.file_in, 0, SEEK_END) != 0) {
+    if (!seek_file(wrk.file_in, 0, SEEK_END)) {
         std::printf("Cannot fseek() input file \"%s\"!\n", wrk.fname_in);
         return 0;
     }
-    long length = std::ftell(wrk.file_in);
+    long long length = tell_file(wrk.file_in);
     if (length < 0) {
         wrk.inlen = 0;
         std::printf("Cannot ftell() length of input file \"%s\"!\n", wrk.fname_in);
@@ -93,11 +103,20 @@ ULONG do_files() {
         return 0;
     }
     wrk.inlen = static_cast<ULONG>(length);
-    if (wrk.inlen < MIN_INPUT) {
+    if (wrk.mode == 1 && wrk.inlen == 0) {
+        std::printf("Input file \"%s\" is empty - I won't process it!\n", wrk.fname_in);
+        return 0;
+    }
+    if (wrk.mode == 0 && wrk.inlen < MIN_INPUT) {
         std::printf("Input file \"%s\" is smaller than 16 bytes - I won't process it!\n", wrk.fname_in);
         return 0;
     }
-    if (std::fseek(wrk.file_in, 0, SEEK_SET) != 0) {
+    if (wrk.mode == 0 && wrk.packtype == PK_HST && wrk.zxheader == 1 && wrk.inlen > MAX_HRUST_ZX_INPUT) {
+        std::printf("Input file \"%s\" is longer than 65535 bytes - the hrust ZX header can't hold its length!\n",
+                    wrk.fname_in);
+        return 0;
+    }
+    if (!seek_file(wrk.file_in, 0, SEEK_SET)) {
         std::printf("Cannot fseek() input file \"%s\"!\n", wrk.fname_in);
         return 0;
     }
@@ -183,7 +202,7 @@ void show_help() {
     for (const char *line : lines) std::puts(line);
 }
 
-int main(int argc, char **argv) {
+int zirp_main(int argc, char **argv) {
     init_globals();
     std::printf("%s\n\n", zirp_banner);
 
@@ -197,13 +216,12 @@ int main(int argc, char **argv) {
         std::puts("There were errors in arguments.");
         status = 1;
     } else if (args & ARGS_GO_ON) {
-        if (!do_files()) {
-            status = 1;
-        } else {
+        ULONG ok = do_files();
+        if (ok == 1) {
             dump_config();
-            ULONG ok = wrk.mode == 1 ? depack() : pack();
-            status = ok == 1 ? 0 : 1;
+            ok = wrk.mode == 1 ? depack() : pack();
         }
+        status = finish_output(ok == 1 ? 1 : 0) == 1 ? 0 : 1;
     }
     free_globals();
     return status;

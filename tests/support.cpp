@@ -27,7 +27,15 @@ namespace fs = std::filesystem;
 
 namespace zt {
 
-run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd) {
+namespace {
+
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+// argv[0] is run as found on PATH when it has no slash.
+run_result run_program(const std::vector<std::string> &argv_strings, const std::string &cwd) {
     int pipefd[2];
     if (pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -41,10 +49,9 @@ run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd
         close(pipefd[1]);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(ZIRP_BINARY));
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        for (const auto &a : argv_strings) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(ZIRP_BINARY, argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(pipefd[1]);
@@ -57,6 +64,32 @@ run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+}  // namespace
+
+run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd) {
+    std::vector<std::string> argv;
+    const std::string runner = environment("ZIRP_TEST_RUNNER");
+    const std::string binary = environment("ZIRP_TEST_BINARY");
+    if (!runner.empty()) argv.push_back(runner);
+    argv.push_back(binary.empty() ? ZIRP_BINARY : binary);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, cwd);
+}
+
+run_result run_native_zirp(const std::vector<std::string> &args, const std::string &cwd) {
+    std::vector<std::string> argv{ZIRP_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, cwd);
+}
+
+bool native_binary() { return environment("ZIRP_TEST_RUNNER").empty(); }
+
+bool foreign_binary() {
+    const std::string binary = environment("ZIRP_TEST_BINARY");
+    std::error_code ec;
+    return !binary.empty() && !fs::equivalent(binary, ZIRP_BINARY, ec);
 }
 
 std::string banner() { return std::string(zirp_banner) + "\n\n"; }
@@ -113,14 +146,23 @@ std::string to_hex(const bytes &data) {
 
 bytes corpus_file(const std::string &name) { return read_file(std::string(ZIRP_CORPUS_DIR) + "/" + name); }
 
+bool corpus_present() {
+    std::error_code ec;
+    return fs::is_directory(ZIRP_CORPUS_DIR, ec);
+}
+
+std::string corpus_absence() {
+    return std::string("no corpus at ") + ZIRP_CORPUS_DIR + " (set ZIRP_CORPUS_DIR when configuring)";
+}
+
 std::vector<std::string> corpus_names() {
+    if (!corpus_present()) return {"no_corpus"};
     std::vector<std::string> names;
     for (const auto &e : fs::directory_iterator(ZIRP_CORPUS_DIR))
         if (e.is_regular_file() && e.path().extension() != ".md") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
-
 
 bytes random_bytes(std::size_t size, std::uint64_t seed) { return generated::random_bytes(size, seed); }
 

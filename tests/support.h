@@ -20,7 +20,19 @@ struct run_result {
 
 // Runs the built zirp with the given arguments (argv[1..]) in directory cwd,
 // with standard input from /dev/null; standard error is discarded.
+// The environment can name another binary of zirp to run instead
+// (ZIRP_TEST_BINARY) and a program to run it through (ZIRP_TEST_RUNNER, e.g.
+// wine for zirp.exe), so that the same command-line tests check a cross build.
 run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd);
+
+// Runs the zirp of this build, whatever the environment names.
+run_result run_native_zirp(const std::vector<std::string> &args, const std::string &cwd);
+
+// False when the binary under test runs through ZIRP_TEST_RUNNER: cases that
+// need POSIX file types, devices or paths are left out then.
+bool native_binary();
+// True when ZIRP_TEST_BINARY names a binary other than this build's zirp.
+bool foreign_binary();
 
 // The banner and its empty line, as every run prints them first.
 std::string banner();
@@ -45,9 +57,24 @@ void write_file(const std::string &path, const bytes &data);
 bytes from_hex(const std::string &hex);   // "41 B3 42" -> {0x41, 0xB3, 0x42}
 std::string to_hex(const bytes &data);    // {0x41, 0xB3} -> "41 B3"
 
-// Reads a corpus file (../shared/corpus beside the project).
+// Reads a corpus file (from the directory ZIRP_CORPUS_DIR, ../shared/corpus
+// beside the project by default).
 bytes corpus_file(const std::string &name);
+// The corpus's file names; where the corpus is absent, the one name
+// "no_corpus", so that tests instantiated over the names still show, skipped.
 std::vector<std::string> corpus_names();
+bool corpus_present();
+std::string corpus_absence();   // the reason a test is skipped
+
+}  // namespace zt
+
+// Skips the current test, with the reason, where the corpus is absent.
+#define ZT_SKIP_WITHOUT_CORPUS()                                      \
+    do {                                                              \
+        if (!zt::corpus_present()) GTEST_SKIP() << zt::corpus_absence(); \
+    } while (0)
+
+namespace zt {
 
 // Deterministic pseudo-random data (SplitMix64).
 bytes random_bytes(std::size_t size, std::uint64_t seed);

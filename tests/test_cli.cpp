@@ -1,6 +1,7 @@
 // The built zirp as a user runs it: console output and exit status for
 // argument errors and help requests, the configuration review, output
 // naming, and the refusals around the input and output files.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -208,8 +209,7 @@ TEST(Cli, ReviewShowsTheConfigurationOfEachOptionSet) {
         std::string context = testing::PrintToString(c.options);
         EXPECT_EQ(r.out, zt::banner() + review(c.middle, "in.bin", sample.size(), c.out) + greedy_refused) << context;
         EXPECT_EQ(r.status, 1) << context;
-        ASSERT_TRUE(zt::file_exists(dir.file(c.out))) << context;
-        EXPECT_TRUE(zt::read_file(dir.file(c.out)).empty()) << context;
+        EXPECT_EQ(listing(dir), std::set<std::string>{"in.bin"}) << context << ": a refused run leaves no output";
     }
 }
 
@@ -323,39 +323,122 @@ TEST(Cli, OutputIsNamedAfterTheInputFormatAndMode) {
     };
     for (const naming_case &c : cases) {
         zt::scratch_dir dir;
-        zt::write_file(dir.file(c.in), sample);
-        zt::run_result r = zt::run_zirp(c.args, dir.path());
         std::string context = testing::PrintToString(c.args);
+        // A failed run leaves no output, so depacking gets a stream it takes.
+        if (c.args[0] == "-d") {
+            args_t pack_args(c.args.begin() + 1, std::find(c.args.begin(), c.args.end(), c.in));
+            zt::write_file(dir.file("source"), sample);
+            ASSERT_EQ(zt::run_zirp(pack_args + args_t{"source", c.in}, dir.path()).status, 0) << context;
+            std::filesystem::remove(dir.file("source"));
+        } else {
+            zt::write_file(dir.file(c.in), sample);
+        }
+        zt::run_result r = zt::run_zirp(c.args, dir.path());
+        EXPECT_EQ(r.status, 0) << context << "\n" << r.out;
         EXPECT_NE(r.out.find("\nOutput file \"" + c.out + "\" created.\n"), std::string::npos) << context << "\n" << r.out;
         EXPECT_EQ(listing(dir), (std::set<std::string>{c.in, c.out})) << context;
     }
 }
 
-TEST(Cli, InputsShorterThanSixteenBytesAreRefusedAfterTheOutputIsCreated) {
-    struct short_case {
+TEST(Cli, InputLengthsOutsideTheLimitsAreRefusedBeforeAnythingIsWritten) {
+    struct length_case {
         args_t args;
         std::size_t size;
-        std::string out;
+        std::string message;
     };
-    const short_case cases[] = {
-        {{"in.bin"}, 15, "in.bin.mlz"},
-        {{"in.bin"}, 0, "in.bin.mlz"},
-        {{"-d", "in.bin"}, 15, "in.bin.dpk"},
-        {{"-hst", "-zxh", "in.bin", "out"}, 1, "out"},
+    const std::string too_short = "Input file \"in.bin\" is smaller than 16 bytes - I won't process it!";
+    const std::string empty = "Input file \"in.bin\" is empty - I won't process it!";
+    const std::string too_long =
+        "Input file \"in.bin\" is longer than 65535 bytes - the hrust ZX header can't hold its length!";
+    const length_case cases[] = {
+        {{"in.bin"}, 15, too_short},
+        {{"in.bin"}, 0, too_short},
+        {{"-hst", "-zxh", "in.bin", "out"}, 1, too_short},
+        {{"-d", "in.bin"}, 0, empty},
+        {{"-d", "-hst", "-zxh", "in.bin", "out"}, 0, empty},
+        // the header's 16-bit length would read 0 and 4464
+        {{"-hst", "-zxh", "in.bin", "out"}, 65536, too_long},
+        {{"-zxh", "-hst", "in.bin"}, 70000, too_long},
     };
-    for (const short_case &c : cases) {
+    for (const length_case &c : cases) {
         std::string context = testing::PrintToString(c.args) + " " + std::to_string(c.size) + " bytes";
         zt::scratch_dir dir;
-        const zt::bytes input(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(c.size));
+        const zt::bytes input = zt::text_bytes(c.size);
         zt::write_file(dir.file("in.bin"), input);
         zt::run_result r = zt::run_zirp(c.args, dir.path());
-        EXPECT_EQ(r.out, zt::banner() + "Input file \"in.bin\" is smaller than 16 bytes - I won't process it!\n")
-            << context;
+        EXPECT_EQ(r.out, zt::banner() + c.message + "\n") << context;
         EXPECT_EQ(r.status, 1) << context;
-        EXPECT_EQ(listing(dir), (std::set<std::string>{"in.bin", c.out})) << context;
-        EXPECT_TRUE(zt::read_file(dir.file(c.out)).empty()) << context;
+        EXPECT_EQ(listing(dir), std::set<std::string>{"in.bin"}) << context;
         EXPECT_EQ(zt::read_file(dir.file("in.bin")), input) << context;
     }
+}
+
+TEST(Cli, LengthsAtTheLimitsPackAndDepack) {
+    struct limit_case {
+        args_t options;
+        zt::bytes input;
+    };
+    const limit_case cases[] = {
+        {{"-mlz"}, zt::text_bytes(16)},
+        {{"-hst", "-zxh"}, zt::bytes(65535, 0x00)},
+        {{"-hst", "-zxh"}, zt::text_bytes(65535)},
+        // only the Hrust header has a length field
+        {{"-hst"}, zt::bytes(65536, 0x00)},
+        {{"-hrm", "-zxh"}, zt::bytes(70000, 0x00)},
+    };
+    for (const limit_case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options) + " " + std::to_string(c.input.size()) + " bytes");
+        zt::scratch_dir dir;
+        const zt::bytes stream = zt::cli_round_trip(dir, c.options, c.input);
+        if (c.options == args_t{"-hst", "-zxh"} && stream.size() >= 4) {
+            EXPECT_EQ(stream[2] | stream[3] << 8, 65535);
+        }
+    }
+}
+
+// Inputs that pack to fewer than 16 bytes must come back too.
+TEST(Cli, DepackingTakesAnyNonEmptyFile) {
+    struct short_case {
+        args_t options;
+        zt::bytes input;
+    };
+    zt::bytes two_bytes_eight_times;
+    for (int i = 0; i < 8; ++i) two_bytes_eight_times.insert(two_bytes_eight_times.end(), {0x41, 0x42});
+    const short_case packed_short[] = {
+        {{"-mlz"}, zt::bytes(16, 0x00)},
+        {{"-mlz", "-16", "-bend"}, zt::bytes(16, 0x00)},
+        {{"-hrm"}, two_bytes_eight_times},
+        {{"-hrm", "-zxh"}, zt::bytes(16, 0x00)},
+        {{"-hst"}, zt::bytes(6912, 0x00)},   // a blank screen
+        {{"-hst", "-8"}, zt::bytes(1000, 0x00)},
+    };
+    for (const short_case &c : packed_short) {
+        const std::string context = testing::PrintToString(c.options);
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), c.input);
+        ASSERT_EQ(zt::run_zirp(c.options + args_t{"in.bin", "packed"}, dir.path()).status, 0) << context;
+        ASSERT_LT(zt::read_file(dir.file("packed")).size(), 16u) << context;
+        zt::run_result r = zt::run_zirp(args_t{"-d"} + c.options + args_t{"packed"}, dir.path());
+        EXPECT_EQ(r.status, 0) << context << "\n" << r.out;
+        EXPECT_TRUE(r.out.ends_with("\nOutput file \"packed.dpk\" created.\n")) << context << "\n" << r.out;
+        EXPECT_EQ(zt::read_file(dir.file("packed.dpk")), c.input) << context;
+    }
+
+    // What a one- or two-byte file holds is for the format's checker to judge.
+    const args_t formats[] = {{"-mlz"}, {"-hrm"}, {"-hrm", "-zxh"}, {"-hst"}, {"-hst", "-zxh"}};
+    for (const args_t &options : formats)
+        for (const zt::bytes &tiny : {zt::bytes{0x41}, zt::bytes{0x41, 0xFF}}) {
+            const std::string context = testing::PrintToString(options) + " " + zt::to_hex(tiny);
+            zt::scratch_dir dir;
+            zt::write_file(dir.file("tiny"), tiny);
+            zt::run_result r = zt::run_zirp(args_t{"-d"} + options + args_t{"tiny", "out"}, dir.path());
+            EXPECT_EQ(r.status, 1) << context << "\n" << r.out;
+            const std::string loaded =
+                "\nInput file \"tiny\" (" + std::to_string(tiny.size()) + " bytes) successfully loaded.\n";
+            EXPECT_NE(r.out.find(loaded), std::string::npos) << context << "\n" << r.out;
+            EXPECT_TRUE(zt::last_line(r.out).starts_with("zirp-depack-")) << context << "\n" << r.out;
+            EXPECT_EQ(listing(dir), std::set<std::string>{"tiny"}) << context;
+        }
 }
 
 TEST(Cli, SixteenByteInputIsAcceptedInBothModes) {
@@ -366,8 +449,8 @@ TEST(Cli, SixteenByteInputIsAcceptedInBothModes) {
     EXPECT_EQ(packed.status, 0) << packed.out;
     EXPECT_NE(packed.out.find("\nInput file \"in.bin\" (16 bytes) successfully loaded.\n"), std::string::npos)
         << packed.out;
-    // Bytes after the end marker are never read, so a packed file can be
-    // padded up to the 16-byte minimum.
+    // Bytes after the end marker are never read, so a packed file padded
+    // (to a disk sector, say) still depacks.
     zt::bytes packed_stream = zt::read_file(dir.file("in.bin.mlz"));
     ASSERT_FALSE(packed_stream.empty());
     while (packed_stream.size() < 16) packed_stream.push_back(0xAA);
@@ -445,5 +528,30 @@ TEST(Cli, OutputThatIsTheInputItselfIsRefusedAndTheInputKept) {
         EXPECT_EQ(r.status, 1) << context;
         EXPECT_EQ(listing(dir), before) << context;
         EXPECT_EQ(zt::read_file(dir.file(c.in)), sample) << context;
+    }
+}
+
+// Names in any script, with blanks, are used and shown as they are, in both modes.
+TEST(Cli, FileNamesInAnyLanguage) {
+    const std::string names[] = {"экран игры.scr", "ゲーム 画面.bin", "Ÿ ñ ü ß.dat"};
+    const zt::bytes data = zt::text_bytes(2000);
+    for (const std::string &name : names) {
+        zt::scratch_dir dir;
+        zt::write_file(dir.file(name), data);
+        zt::run_result packed = zt::run_zirp({"-hst", "-zxh", name}, dir.path());
+        EXPECT_EQ(packed.status, 0) << name << "\n" << packed.out;
+        const std::string files = "\nInput file \"" + name + "\" (2000 bytes) successfully loaded.\nOutput file \"" +
+                                  name + ".hst\" created.\n";
+        EXPECT_NE(packed.out.find(files), std::string::npos) << name << "\n" << packed.out;
+        const std::string back = "назад " + name;
+        zt::run_result restored = zt::run_zirp({"-d", "-hst", "-zxh", name + ".hst", back}, dir.path());
+        EXPECT_EQ(restored.status, 0) << name << "\n" << restored.out;
+        EXPECT_EQ(listing(dir), (std::set<std::string>{name, name + ".hst", back})) << name;
+        if (zt::file_exists(dir.file(back))) {
+            EXPECT_EQ(zt::read_file(dir.file(back)), data) << name;
+        }
+        zt::run_result same = zt::run_zirp({name, "./" + name}, dir.path());
+        EXPECT_EQ(same.out, zt::banner() + "Output file \"./" + name + "\" is the same as input file - I won't overwrite it!\n")
+            << name;
     }
 }

@@ -1,17 +1,26 @@
 // The user's input file survives every run, successful or refused: same
 // bytes, same inode, same modification time, same permissions. Outputs that
 // would land on the input (by name, path, hard or symbolic link) are refused.
+// A failed run leaves the output name as it found it; a successful one
+// replaces it whole.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +95,14 @@ void pack_to(const zt::scratch_dir &dir, const args_t &options, const std::strin
 
 void write_empty(const zt::scratch_dir &dir) { zt::write_file(dir.file("empty"), {}); }
 
+// p.hst: in.bin packed for Hrust and cut in half, so depacking it fails part way.
+void write_half_hrust_stream(const zt::scratch_dir &dir) {
+    pack_to(dir, {"-hst"}, "p.hst");
+    zt::bytes p = zt::read_file(dir.file("p.hst"));
+    p.resize(p.size() / 2);
+    zt::write_file(dir.file("p.hst"), p);
+}
+
 TEST(InputIntegrity, InputIsUntouchedByEveryKindOfRun) {
     auto link_to_input = [](const std::string &link, bool symbolic) {
         return [link, symbolic](const zt::scratch_dir &dir) {
@@ -103,21 +120,15 @@ TEST(InputIntegrity, InputIsUntouchedByEveryKindOfRun) {
          {"-hrm", "-8", "in.bin", "out"}, 0, "in.bin", "out", {"-d", "-hrm", "-8"}},
         {"depack a packed file", [](const zt::scratch_dir &dir) { pack_to(dir, {"-hrm", "-zxh"}, "p.hrm"); },
          {"-d", "-hrm", "-zxh", "p.hrm"}, 0, "p.hrm", "p.dpk", {}},
-        {"depack a stream that is refused", nothing, {"-d", "in.bin", "out"}, 1, "in.bin", "out", {}},
-        {"depack a Hrust stream that fails part way",
-         [](const zt::scratch_dir &dir) {
-             pack_to(dir, {"-hst"}, "p.hst");
-             zt::bytes p = zt::read_file(dir.file("p.hst"));
-             p.resize(p.size() / 2);
-             zt::write_file(dir.file("p.hst"), p);
-         },
-         {"-d", "-hst", "p.hst", "out"}, 1, "p.hst", "out", {}},
+        {"depack a stream that is refused", nothing, {"-d", "in.bin", "out"}, 1, "in.bin", "", {}},
+        {"depack a Hrust stream that fails part way", write_half_hrust_stream, {"-d", "-hst", "p.hst", "out"}, 1,
+         "p.hst", "", {}},
         {"argument error", nothing, {"-zxh", "in.bin", "in.bin"}, 1, "in.bin", "", {}},
         {"output in a missing directory", nothing, {"in.bin", "nodir/out"}, 1, "in.bin", "", {}},
         {"output is a directory", nothing, {"in.bin", "d"}, 1, "in.bin", "", {}},
         {"input is a directory, output an existing file", nothing, {"-d", "d", "in.bin"}, 1, "in.bin", "", {}},
-        {"empty input", write_empty, {"empty", "out"}, 1, "empty", "out", {}},
-        {"empty input, default name", write_empty, {"-d", "-hst", "empty"}, 1, "empty", "empty.dpk", {}},
+        {"empty input", write_empty, {"empty", "out"}, 1, "empty", "", {}},
+        {"empty input, default name", write_empty, {"-d", "-hst", "empty"}, 1, "empty", "", {}},
         {"output named as the input", nothing, {"in.bin", "in.bin"}, 1, "in.bin", "", {}},
         {"depacking onto the input", nothing, {"-d", "-hst", "in.bin", "in.bin"}, 1, "in.bin", "", {}},
         {"output through another path", nothing, {"in.bin", "d/../in.bin"}, 1, "in.bin", "", {}},
@@ -222,19 +233,247 @@ TEST(InputIntegrity, InputOverFourGiBIsRefusedWithoutLoadingIt) {
         usleep(20000);
         zt::run_result r;
         {
-            address_space_limit limit(rlim_t{1} << 30);
+            // a runner such as wine maps far more than the program itself
+            std::optional<address_space_limit> limit;
+            if (zt::native_binary()) limit.emplace(rlim_t{1} << 30);
             r = zt::run_zirp(c.args, dir.path());
         }
         const std::string context = std::to_string(c.size) + " bytes";
         EXPECT_EQ(r.out, zt::banner() + "Input file \"big.bin\" is larger than 4294967295 bytes - I won't process it!\n")
             << context;
         EXPECT_EQ(r.status, 1) << context;
-        // Refused after the output was created, before anything was read.
-        EXPECT_TRUE(zt::file_exists(dir.file(c.output))) << context;
-        EXPECT_EQ(fs::file_size(dir.file(c.output)), 0u) << context;
+        // Refused before anything was read, and nothing written either.
+        EXPECT_FALSE(zt::file_exists(dir.file(c.output))) << context;
         const file_state after = state_of(dir.file("big.bin"), false);
         expect_unchanged(before, after, context);
         EXPECT_EQ(after.blocks, before.blocks) << context;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The output name after a run: replaced whole when the run succeeds, exactly
+// as it was when it fails.
+
+// Bounds the size of the files the runs started while it lives may write, so
+// that a write fails as on a full disk.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        saved_signal_ = signal(SIGXFSZ, SIG_IGN);
+        if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~file_size_limit() {
+        if (active_) setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, saved_signal_);
+    }
+    file_size_limit(const file_size_limit &) = delete;
+    file_size_limit &operator=(const file_size_limit &) = delete;
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    sighandler_t saved_signal_ = SIG_DFL;
+    bool active_ = false;
+};
+
+TEST(OutputIntegrity, FailedRunsLeaveTheOutputNameAsItWas) {
+    struct failing_case {
+        std::string name;
+        std::function<void(const zt::scratch_dir &)> setup;   // in.bin is there already
+        args_t args;                                          // the output comes last
+        std::string diagnosis;                                // the start of the last console line
+        bool native_only = false;
+        rlim_t size_limit = 0;
+    };
+    auto nothing = [](const zt::scratch_dir &) {};
+    const failing_case cases[] = {
+        {"MegaLZ stream refused", nothing, {"-d", "in.bin", "out"}, "zirp-depack-megalz:{} - "},
+        {"Hrum stream refused", nothing, {"-d", "-hrm", "-8", "in.bin", "out"}, "zirp-depack-hrum:{} - "},
+        {"Hrum ZX header refused", nothing, {"-d", "-hrm", "-zxh", "in.bin", "out"}, "zirp-depack-hrum:{} - "},
+        {"Hrust stream refused", nothing, {"-d", "-hst", "-zxh", "in.bin", "out"}, "zirp-depack-hrust:{} - "},
+        // Hrust checks as it decodes: half the data was written when it fails
+        {"Hrust stream failing part way", write_half_hrust_stream, {"-d", "-hst", "p.hst", "out"}, "zirp-depack-hrust:{} - "},
+        {"input too short", [](const zt::scratch_dir &dir) { zt::write_file(dir.file("short"), zt::bytes(15, 1)); },
+         {"-hrm", "short", "out"}, "Input file \"short\" is smaller than 16 bytes"},
+        {"empty input", write_empty, {"-d", "empty", "out"}, "Input file \"empty\" is empty"},
+        {"greedy coding", nothing, {"-g", "-hst", "in.bin", "out"}, "zirp-pack:pack() - greedy coding not supported!"},
+        {"too long for the Hrust ZX header",
+         [](const zt::scratch_dir &dir) { zt::write_file(dir.file("big"), zt::bytes(65536, 0)); },
+         {"-hst", "-zxh", "big", "out"}, "Input file \"big\" is longer than 65535 bytes"},
+        {"write error on a device", nothing, {"-hrm", "in.bin", "/dev/full"}, "zirp-emit:", true},
+        {"disk full", nothing, {"-hst", "in.bin", "out"}, "zirp-emit:", true, 512},
+    };
+    for (const failing_case &c : cases) {
+        if (c.native_only && !zt::native_binary()) continue;
+        const bool regular_output = c.args.back() == "out";
+        for (bool existing : {false, true}) {
+            if (existing && !regular_output) continue;
+            const std::string context = c.name + (existing ? ", over an existing output" : ", no output before");
+            zt::scratch_dir dir;
+            zt::write_file(dir.file("in.bin"), data);
+            c.setup(dir);
+            if (existing) zt::write_file(dir.file("out"), zt::text_bytes(100));
+            const std::set<std::string> names = listing(dir.path());
+            const file_state before = state_of(dir.file("out"));
+            usleep(20000);
+
+            zt::run_result r;
+            {
+                std::optional<file_size_limit> limit;
+                if (c.size_limit) limit.emplace(c.size_limit);
+                if (limit && !limit->active()) GTEST_SKIP() << "no file size limit here";
+                r = zt::run_zirp(c.args, dir.path());
+            }
+            EXPECT_EQ(r.status, 1) << context << "\n" << r.out;
+            EXPECT_TRUE(zt::last_line(r.out).starts_with(c.diagnosis)) << context << "\n" << r.out;
+            // no new file, and no temporary one either
+            EXPECT_EQ(listing(dir.path()), names) << context;
+            if (existing) expect_unchanged(before, state_of(dir.file("out")), context);
+        }
+    }
+}
+
+TEST(OutputIntegrity, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
+    if (!zt::native_binary()) GTEST_SKIP() << "POSIX devices and FIFOs";
+    zt::scratch_dir dir;
+    zt::write_file(dir.file("in.bin"), data);
+    ASSERT_EQ(zt::run_zirp({"-hrm", "in.bin", "file.hrm"}, dir.path()).status, 0);
+    const zt::bytes packed = zt::read_file(dir.file("file.hrm"));
+    const std::set<std::string> names = listing(dir.path());
+
+    struct stat null_before, null_after;
+    ASSERT_EQ(stat("/dev/null", &null_before), 0);
+    zt::run_result r = zt::run_zirp({"-hrm", "in.bin", "/dev/null"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\nOutput file \"/dev/null\" created.\nMaximum displacement actually used is "),
+              std::string::npos)
+        << r.out;
+    ASSERT_EQ(stat("/dev/null", &null_after), 0);
+    EXPECT_TRUE(S_ISCHR(null_after.st_mode));
+    EXPECT_EQ(null_after.st_ino, null_before.st_ino);
+    EXPECT_EQ(null_after.st_rdev, null_before.st_rdev);
+
+    // A FIFO gets the same bytes as a file, and stays a FIFO.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    zt::bytes received;
+    std::thread reader([&] {
+        std::ifstream in(dir.file("fifo"), std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    r = zt::run_zirp({"-hrm", "in.bin", "fifo"}, dir.path());
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(received, packed);
+    EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
+    std::set<std::string> with_fifo = names;
+    with_fifo.insert("fifo");
+    EXPECT_EQ(listing(dir.path()), with_fifo);
+}
+
+// A symbolic link stays a link: the file it leads to is the one replaced,
+// keeping its permissions, and a failed run leaves both as they were.
+TEST(OutputIntegrity, SymbolicLinkOutputReplacesTheFileItLeadsTo) {
+    if (!zt::native_binary()) GTEST_SKIP() << "POSIX symbolic links";
+    struct link_case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> links;   // name, target
+        std::string target;                                       // the file written, in d/
+        bool target_exists;
+        args_t options;
+        int status;
+    };
+    const link_case cases[] = {
+        {"link into another directory", {{"out", "d/real"}}, "d/real", true, {"-hrm"}, 0},
+        {"chain of links", {{"out", "l2"}, {"l2", "d/real"}}, "d/real", true, {"-hrm"}, 0},
+        {"link with an absolute target", {{"out", "<dir>/d/real"}}, "d/real", true, {"-hrm"}, 0},
+        {"dangling link", {{"out", "d/new"}}, "d/new", false, {"-hrm"}, 0},
+        {"failed run through a link", {{"out", "d/real"}}, "d/real", true, {"-hrm", "-g"}, 1},
+    };
+    zt::scratch_dir plain;
+    zt::write_file(plain.file("in.bin"), data);
+    ASSERT_EQ(zt::run_zirp({"-hrm", "in.bin", "p"}, plain.path()).status, 0);
+    const zt::bytes packed = zt::read_file(plain.file("p"));
+
+    for (const link_case &c : cases) {
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), data);
+        fs::create_directory(dir.file("d"));
+        if (c.target_exists) {
+            zt::write_file(dir.file(c.target), zt::text_bytes(100));
+            fs::permissions(dir.file(c.target), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        for (const auto &[link, target] : c.links) {
+            std::string to = target;
+            if (to.starts_with("<dir>")) to = dir.path() + to.substr(5);
+            fs::create_symlink(to, dir.file(link));
+        }
+        const std::set<std::string> top = listing(dir.path());
+        const file_state before = state_of(dir.file(c.target));
+
+        args_t args = c.options;
+        args.insert(args.end(), {"in.bin", "out"});
+        zt::run_result r = zt::run_zirp(args, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+        for (const auto &link : c.links) EXPECT_TRUE(fs::is_symlink(dir.file(link.first))) << c.name;
+        EXPECT_EQ(listing(dir.path()), top) << c.name;
+        const std::set<std::string> in_d = c.status == 0 || c.target_exists ? std::set<std::string>{c.target.substr(2)}
+                                                                             : std::set<std::string>{};
+        EXPECT_EQ(listing(dir.file("d")), in_d) << c.name;
+        if (c.status != 0) {
+            expect_unchanged(before, state_of(dir.file(c.target)), c.name);
+            continue;
+        }
+        EXPECT_EQ(zt::read_file(dir.file("out")), packed) << c.name;
+        if (c.target_exists) {
+            EXPECT_EQ(fs::status(dir.file(c.target)).permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+                << c.name;
+        }
+    }
+}
+
+// A FIFO opened for reading waits for a writer: the input is refused before
+// that. A watchdog lets a run that waits go on after two seconds, so a fault
+// shows as a slow run, not as a test that never ends.
+TEST(InputIntegrity, NonRegularInputsAreRefusedAtOnce) {
+    if (!zt::native_binary()) GTEST_SKIP() << "POSIX FIFOs and devices";
+    const args_t cases[] = {
+        {"fifo"},
+        {"-d", "-hst", "fifo", "out"},
+        {"-hrm", "-zxh", "/dev/zero", "out"},
+    };
+    for (const args_t &args : cases) {
+        const std::string context = testing::PrintToString(args);
+        zt::scratch_dir dir;
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+        const std::set<std::string> names = listing(dir.path());
+        std::mutex m;
+        std::condition_variable cv;
+        bool finished = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (cv.wait_for(lock, std::chrono::seconds(2), [&] { return finished; })) return;
+            int fd = open(dir.file("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        zt::run_result r = zt::run_zirp(args, dir.path());
+        const auto took = std::chrono::steady_clock::now() - start;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            finished = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+        const std::string name = args[args.size() - (args.back() == "out" ? 2 : 1)];
+        EXPECT_EQ(r.out, zt::banner() + "Input file \"" + name + "\" is not a regular file - I won't process it!\n")
+            << context;
+        EXPECT_EQ(r.status, 1) << context;
+        EXPECT_LT(took, std::chrono::seconds(1)) << context;
+        EXPECT_EQ(listing(dir.path()), names) << context;
     }
 }
 

@@ -253,6 +253,7 @@ TEST(MatchFinder, RefusesLikeTheChainWalk) {
 class CorpusMatch : public testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusMatch, ListsOfThePrefixAgree) {
+    ZT_SKIP_WITHOUT_CORPUS();
     bytes data = zt::corpus_file(GetParam());
     if (data.size() > 6000) data.resize(6000);
     for (const auto &options : format_windows) {
@@ -262,6 +263,7 @@ TEST_P(CorpusMatch, ListsOfThePrefixAgree) {
 }
 
 TEST_P(CorpusMatch, PackedFilesAgree) {
+    ZT_SKIP_WITHOUT_CORPUS();
     const bytes data = zt::corpus_file(GetParam());
     for (const char *format : {"-mlz", "-hrm", "-hst"}) expect_same_packing(data, {format}, GetParam());
 }

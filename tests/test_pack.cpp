@@ -277,13 +277,13 @@ std::string describe(const std::vector<std::string> &options) {
 }
 
 TEST(RoundTrip, MegaLZGroupingsAndWindows) {
-    bytes mixed = zt::corpus_file("font_gdc_4fonts_4x768.bin");
-    const std::vector<std::pair<std::string, bytes>> inputs = {
+    std::vector<std::pair<std::string, bytes>> inputs = {
         {"random", zt::random_bytes(3000, 11)},  {"text", zt::text_bytes(7000)},
         {"zeros", bytes(3000, 0)},               {"two-symbol", zt::two_symbol_bytes(3000, 4)},
         {"16 bytes", zt::random_bytes(16, 12)},  {"16 zeros", bytes(16, 0)},
-        {"fonts", mixed},
     };
+    // Without the corpus the other inputs still run, and the test shows as skipped.
+    if (zt::corpus_present()) inputs.push_back({"fonts", zt::corpus_file("font_gdc_4fonts_4x768.bin")});
     const std::vector<std::vector<std::string>> configs = {
         {"-8"}, {"-16"}, {"-16", "-bend"}, {"-maxwin256"}, {"-maxwin512"},
         {"-maxwin1024"}, {"-maxwin2048"}, {"-maxwin4096"}, {"-maxwin4352"},
@@ -293,6 +293,7 @@ TEST(RoundTrip, MegaLZGroupingsAndWindows) {
             SCOPED_TRACE(describe(options) + name);
             expect_round_trip(options, data);
         }
+    ZT_SKIP_WITHOUT_CORPUS();
 }
 
 TEST(RoundTrip, SixtyFourKiB) {

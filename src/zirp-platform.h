@@ -1,0 +1,47 @@
+// What the run driver needs from the operating system, behind one interface
+// with one implementation per system (zirp-platform-posix.cpp,
+// zirp-platform-windows.cpp; the build picks one): the program's entry, the
+// input opened without blocking, the input recognised under another name, and
+// an output that takes its name only once the run has succeeded.
+#pragma once
+
+#include <cstdio>
+
+#include "zirp-types.h"
+
+// The program proper. The platform's entry point calls it with the arguments
+// in UTF-8, whatever the system hands over.
+int zirp_main(int argc, char **argv);
+
+// Results of open_input.
+constexpr ULONG INPUT_CANNOT_OPEN = 0;
+constexpr ULONG INPUT_OPENED = 1;
+constexpr ULONG INPUT_NOT_REGULAR = 2;
+
+// Opens name for binary reading into *file. Anything but a regular file (a
+// directory, a FIFO, a device) is refused without being read and without
+// waiting for a writer.
+ULONG open_input(const char *name, FILE **file);
+
+// 1 when name designates the open file itself: the same name, a hard link or
+// a symbolic link to it.
+ULONG is_open_file(FILE *file, const char *name);
+
+// Seeking and measuring with 64-bit offsets; 1 / the position on success,
+// 0 / -1 on failure.
+ULONG seek_file(FILE *file, long long offset, int whence);
+long long tell_file(FILE *file);
+
+// Opens the output for binary writing. A regular file or a new name is
+// written through a new temporary file in the same directory (for a symbolic
+// link, the directory of the file it leads to), so that nothing under the
+// name changes before close_output keeps it; a device, a FIFO or another
+// non-regular file is written directly. Null when neither can be made, and
+// for a directory or a write-protected file.
+FILE *create_output(const char *name);
+
+// Closes the output. With keep 1 the temporary file replaces the output
+// name; with keep 0, or when closing or replacing fails, the temporary file
+// is removed and the name keeps what it had. 0 when closing or replacing
+// failed.
+ULONG close_output(FILE *file, ULONG keep);
