@@ -102,9 +102,11 @@ TEST(Z80Harness, ReportsTheFirstFault) {
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
     }
-    // What a case may do: read as far past the end as it is allowed.
-    const z80::run_result allowed = z80::run_depacker(before_return({0x7E}), packed, data, normal, false, 1);
-    EXPECT_TRUE(allowed.ok) << allowed.failure;
+    // What a depacker may do: read as far past the end as it is allowed, and modify its own code.
+    for (const bytes &code : {before_return({0x7E}), with_prefix({0x32, 0x00, 0x02}, copier)}) {
+        const z80::run_result allowed = z80::run_depacker(code, packed, data, normal, false, 1);
+        EXPECT_TRUE(allowed.ok) << allowed.failure;
+    }
 }
 
 
@@ -247,7 +249,7 @@ std::optional<bytes> depacker(const z80::layout &l, const std::string &build, st
     }
     const std::string bin = z80::binary_path(l.format, build, l.name);
     if (!zt::file_exists(bin)) {
-        why = bin + " missing: the source appeared after CMake ran; rerun CMake and build";
+        why = bin + " missing: not assembled (the build failed, or the source is newer than the last CMake run)";
         return std::nullopt;
     }
     return zt::read_file(bin);

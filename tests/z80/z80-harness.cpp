@@ -112,13 +112,14 @@ struct machine {
     }
 
     void write(unsigned addr, std::uint8_t value) {
-        if (addr >= STACK_LOW && addr < STACK_TOP) {
+        // The stack, and the code itself: a build that may not run from ROM may modify its own code.
+        if ((addr >= STACK_LOW && addr < STACK_TOP) || (addr >= CODE_AT && addr < CODE_AT + code_len)) {
             mem[addr] = value;
             return;
         }
         const unsigned r = result_offset(addr);
         if (addr < DATA_AT || r >= result_len) {
-            fail("write of " + hex(value, 2) + " to " + hex(addr, 4) + ", outside the result and the stack");
+            fail("write of " + hex(value, 2) + " to " + hex(addr, 4) + ", outside the result, the stack and the code");
             return;
         }
         const unsigned p = packed_offset(addr);

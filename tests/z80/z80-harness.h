@@ -4,7 +4,8 @@
 // Memory map: 0x0000-0x00FF the harness's stubs (the IM 1 handler at 0x0038,
 // the return stub), the depacker's code at 0x0200 (at most 0x0A00 bytes), the
 // stack at 0x0C00-0x0FFF (SP = 0x1000 before the return address is pushed),
-// and the data area 0x1000-0xFFFF for the packed file and the result.
+// and the data area 0x1000-0xFFFF for the packed file and the result. The
+// depacker may write only the result, the stack and its own code.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ std::optional<placement> in_place(std::size_t result_len, std::size_t packed_len
 struct run_result {
     bool ok = false;
     std::string failure;           // the first fault found, empty when ok
-    std::uint64_t tstates = 0;     // from the entry to the return, interrupts included when on
+    std::uint64_t tstates = 0;     // from the entry to the return (its RET, not the CALL), interrupts included when on
     unsigned stack_bytes = 0;      // deepest use below the return address
     unsigned interrupts = 0;       // interrupts taken
     // The least in-place margin this depacker's own order of reads and writes
