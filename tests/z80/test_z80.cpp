@@ -1,9 +1,12 @@
 // The Z80 depackers on the emulated Z80, and the harness that checks them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "support.h"
 #include "z80-harness.h"
