@@ -266,7 +266,7 @@ TEST(HrumChecker, RefusesWrongHeaderBytesWithNoOutput) {
             auto run = zt::run_zirp({"-d", "-hrm", "-zxh", "bad.hrm", "out.bin"}, dir.path());
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrum:{} - Wrong ZX-header!");
-            EXPECT_TRUE(zt::read_file(dir.file("out.bin")).empty());
+            EXPECT_FALSE(zt::file_exists(dir.file("out.bin")));
         }
     }
 }
@@ -284,16 +284,16 @@ TEST(HrumChecker, RefusesDisplacementsBeyondTheWindow) {
         bytes stream = write_stream(std::string("[41] 010 ") + c.far_code + " 01100 [00]");
         stream.resize(16, 0xAA);  // trailing bytes, ignored, make up the least file size
         zt::write_file(dir.file("in.hrm"), stream);
-        auto run = zt::run_zirp({"-d", "-hrm", "-maxwin2048", "in.hrm", "out.bin"}, dir.path());
-        const bytes out = zt::read_file(dir.file("out.bin"));
+        const std::string out = "out" + std::to_string(c.back) + ".bin";
+        auto run = zt::run_zirp({"-d", "-hrm", "-maxwin2048", "in.hrm", out}, dir.path());
         if (c.back <= 2048) {
             EXPECT_EQ(run.status, 0) << run.out;
-            EXPECT_EQ(zt::to_hex(out), "41 00 00 00");
+            EXPECT_EQ(zt::to_hex(zt::read_file(dir.file(out))), "41 00 00 00");
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrum:{} - Wrong lookback displacement of " +
                                               std::to_string(c.back) + ", greater than maxwin");
-            EXPECT_TRUE(out.empty());
+            EXPECT_FALSE(zt::file_exists(dir.file(out)));
         }
     }
 }

@@ -346,7 +346,7 @@ TEST(HrustZxHeader, SixteenByteFileGivesTheFirstByteAndTheTail) {
     run = zt::run_zirp({"-d", "-hst", "-zxh", "bad.hst", "bad.out"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrust:{} - Bad zx-header!");
-    EXPECT_TRUE(zt::read_file(dir.file("bad.out")).empty());
+    EXPECT_FALSE(zt::file_exists(dir.file("bad.out")));
 }
 
 // Streams made by hand for what the emitter never writes, and for the
@@ -437,7 +437,8 @@ TEST(HrustDepacker, WindowLimitIsInclusive) {
     }
 }
 
-TEST(HrustDepacker, FailurePartWayKeepsTheRestoredDataInTheFile) {
+// The data restored before the fault is not left behind as if it were the file.
+TEST(HrustDepacker, FailurePartWayLeavesNoFile) {
     zt::scratch_dir dir;
     const bytes data = zt::pattern(16);
     zt::configure({"-hst"});
@@ -447,7 +448,7 @@ TEST(HrustDepacker, FailurePartWayKeepsTheRestoredDataInTheFile) {
     auto run = zt::run_zirp({"-d", "-hst", "-maxwin256", "in.hst", "out.bin"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(zt::last_line(run.out), "zirp-depack-hrust:{} - Wrong lookback displacement of 300, greater than maxwin");
-    EXPECT_EQ(zt::read_file(dir.file("out.bin")), bytes(data.begin(), data.begin() + 4));
+    EXPECT_FALSE(zt::file_exists(dir.file("out.bin")));
 }
 
 // Two literal bits and the 14-bit end marker fill a 16-bit group, or two byte

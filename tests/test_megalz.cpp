@@ -159,7 +159,7 @@ TEST(MegaLZ, WorkedExampleDepacksThroughTheCommandLine) {
     }
 }
 
-TEST(MegaLZ, CheckerRefusalLeavesAnEmptyFileAndFails) {
+TEST(MegaLZ, CheckerRefusalLeavesNoFileAndFails) {
     zt::scratch_dir dir;
     // Seven zero bits and a one after 011 in place of the worked example's match.
     bytes stream = lazy_stream().byte(0x41).bits("1").byte(0x42).bits("011 0000000 1 000 0").byte(0xFE).bits(END_MARKER).done();
@@ -169,8 +169,7 @@ TEST(MegaLZ, CheckerRefusalLeavesAnEmptyFileAndFails) {
     const std::string message = "zirp-depack-megalz:{} - Wrong LZ code\n";
     ASSERT_GE(r.out.size(), message.size());
     EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message) << r.out;
-    ASSERT_TRUE(zt::file_exists(dir.file("out.bin")));
-    EXPECT_EQ(zt::read_file(dir.file("out.bin")).size(), 0u);
+    EXPECT_FALSE(zt::file_exists(dir.file("out.bin")));
 }
 
 TEST(MegaLZ, EmitsTheWorkedExample) {

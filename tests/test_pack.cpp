@@ -200,14 +200,13 @@ TEST(PackRun, AllLiteralStream) {
     }
 }
 
-TEST(PackRun, GreedyIsRefusedAndLeavesTheOutputEmpty) {
+TEST(PackRun, GreedyIsRefusedAndLeavesNoOutput) {
     zt::scratch_dir dir;
     zt::write_file(dir.file("in.bin"), zt::text_bytes(500));
     zt::run_result r = zt::run_zirp({"-g", "in.bin"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(zt::last_line(r.out), "zirp-pack:pack() - greedy coding not supported!");
-    ASSERT_TRUE(zt::file_exists(dir.file("in.bin.mlz")));
-    EXPECT_TRUE(zt::read_file(dir.file("in.bin.mlz")).empty());
+    EXPECT_FALSE(zt::file_exists(dir.file("in.bin.mlz")));
 }
 
 // Pack, then depack with the same options, through the program.
@@ -231,16 +230,16 @@ TEST(PackRun, RoundTripThroughTheProgram) {
     }
 }
 
-// 16 zero bytes pack to a few bytes, which the program will not take back as input.
-TEST(PackRun, StreamShorterThanSixteenBytesIsRefusedForDepacking) {
+// 16 zero bytes pack to a few bytes, which depack again: only packing needs 16.
+TEST(PackRun, StreamShorterThanSixteenBytesDepacks) {
     zt::scratch_dir dir;
     zt::write_file(dir.file("z"), bytes(16, 0));
     zt::run_result r = zt::run_zirp({"z"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_LT(zt::read_file(dir.file("z.mlz")).size(), 16u);
     r = zt::run_zirp({"-d", "z.mlz"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(zt::last_line(r.out), "Input file \"z.mlz\" is smaller than 16 bytes - I won't process it!");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(zt::read_file(dir.file("z.dpk")), bytes(16, 0));
 }
 
 // ---------------------------------------------------------------------------
