@@ -326,9 +326,11 @@ TEST_P(Z80Margin, IsTheLeastThatSomeBuildNeeds) {
     }
     if (codes.empty()) GTEST_SKIP() << "no build of " << l.format << " yet";
     const unsigned read_past = z80::allowed_read_past(l.options);
+    unsigned checked = 0;
     for (const packed_input &in : packed_inputs(input_class::corpus, l)) {
         // zirp prints no margin below 0, so there one less proves nothing.
         if (!in.p.ok || in.p.margin == 0) continue;
+        ++checked;
         SCOPED_TRACE(in.in.name + ", margin " + std::to_string(in.p.margin));
         const auto where = z80::in_place(in.in.data.size(), in.p.packed.size(), in.p.margin - 1);
         ASSERT_TRUE(where);
@@ -342,6 +344,7 @@ TEST_P(Z80Margin, IsTheLeastThatSomeBuildNeeds) {
         }
         EXPECT_TRUE(overwrote) << "every build restored the file one byte short of the margin";
     }
+    if (!checked) GTEST_SKIP() << "every corpus file has margin 0";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Z80Margin, testing::ValuesIn(z80::layouts()),
