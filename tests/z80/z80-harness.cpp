@@ -198,13 +198,16 @@ run_result run_depacker(const bytes &code, const bytes &packed, const bytes &exp
                           on_int_read, nullptr);
     z80ex_set_reti_callback(m->cpu, on_reti, m.get());
     Z80EX_CONTEXT *cpu = m->cpu;
+    // The registers the depacker gets no value in hold junk, another in each
+    // interrupt setting, so that one relying on a value (a clear carry, say) fails.
+    const unsigned junk = interrupts ? 0xFFFF : 0;
     const struct {
         Z80_REG_T r;
         unsigned v;
-    } init[] = {{regAF, 0x1357}, {regBC, 0x2468},   {regDE, where.result_at}, {regHL, where.packed_at},
-                {regAF_, 0x9BDF}, {regBC_, 0xACE0}, {regDE_, 0x8642},        {regHL_, 0x7531},
-                {regIX, 0x4321}, {regIY, IY_VALUE}, {regSP, STACK_TOP - 2},  {regPC, CODE_AT},
-                {regI, 0x3F},    {regIM, 1},        {regIFF1, interrupts},   {regIFF2, interrupts}};
+    } init[] = {{regAF, 0x1357 ^ junk}, {regBC, 0x2468 ^ junk}, {regDE, where.result_at}, {regHL, where.packed_at},
+                {regAF_, 0x9BDF ^ junk}, {regBC_, 0xACE0 ^ junk}, {regDE_, 0x8642 ^ junk}, {regHL_, 0x7531 ^ junk},
+                {regIX, 0x4321 ^ junk}, {regIY, IY_VALUE}, {regSP, STACK_TOP - 2}, {regPC, CODE_AT},
+                {regI, 0x3F}, {regIM, 1}, {regIFF1, interrupts}, {regIFF2, interrupts}};
     for (const auto &i : init) z80ex_set_reg(cpu, i.r, static_cast<Z80EX_WORD>(i.v));
 
     const std::uint64_t budget = 1000 * static_cast<std::uint64_t>(expected.size()) + 1000000;
