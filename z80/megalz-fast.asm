@@ -1,0 +1,1235 @@
+; MegaLZ depacker, speed first.
+;
+; Entry:    HL = first byte of the packed file, DE = where the result goes.
+; Exit:     DE = one past the last byte written.
+; Clobbers: AF, BC, HL; with 16-bit groups also AF'. IX, IY and the other
+;           alternate registers are left alone.
+; Stack:    2 bytes besides the return address (the stream pointer during a
+;           copy, or the group loader's return address with 16-bit groups).
+; Size:     see the table at the end of this comment.
+; Speed:    see the table at the end of this comment.
+; ROM:      yes, no self-modifying code and no variables.
+; Interrupts may stay enabled: nothing is kept below SP.
+; Reads:    the packed stream strictly in order, nothing past its end; the
+;           next bit group is loaded when its first bit is needed, so the
+;           depacker runs in place at the margin zirp prints: the packed
+;           file ends that many bytes past the end of the result.
+;
+; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
+;           high byte first).
+;
+; The bit reservoir is A with a sentinel bit: ADD A,A gives the next bit in
+; carry, and A becomes zero just after the last bit of the group went out.
+; Every place that takes a bit has its own reload stub, placed out of line,
+; so that the common case costs ADD A,A and a JR Z not taken (11 T) and the
+; reload jumps straight back. With 16-bit groups both bytes are read when the
+; group is loaded; the one with the later bits waits in A', already shifted,
+; with its first bit in F'. A' holds zero with Z set when no byte waits.
+;
+; Measured figures (z80run; T-states summed over the corpus files below
+; 45 000 bytes, default layout, interrupts off):
+;   size:  8 = ?? bytes, 16le = ?? bytes, 16be = ?? bytes
+;   speed: ?? T/byte over the corpus, worst file ?? T/byte
+
+mlzf_depack:
+                IF BITS16
+        XOR A                   ; A' = zero with Z and carry: no byte waits
+        SCF
+        EX AF,AF'
+                ENDIF
+        LD A,0x80               ; empty reservoir: the first bit loads a group
+        LDI                     ; the first byte comes raw
+mlzf_next:
+        ADD A,A
+        JR NC,mlzf_zero
+mlzf_one:
+        JR Z,mlzf_r_one
+mlzf_literal:
+        LDI
+        ADD A,A
+        JR C,mlzf_one
+mlzf_zero:
+        ADD A,A
+        JR C,mlzf_k1
+mlzf_k0:
+        ADD A,A
+        JR C,mlzf_s1
+mlzf_s0:
+        LD C,0xFF
+        ADD A,A
+        JR Z,mlzf_r_v0
+mlzf_b_v0:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_v1
+mlzf_b_v1:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_v2
+mlzf_b_v2:
+        RL C
+        PUSH HL
+        LD H,0xFF
+        LD L,C
+        ADD HL,DE
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+mlzf_s1:
+        JR Z,mlzf_r_s
+mlzf_s1b:
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD H,0xFF
+        LD L,C
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_one:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_literal
+        JP mlzf_zero
+mlzf_r_v0:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_v0
+mlzf_r_v1:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_v1
+mlzf_r_v2:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_v2
+mlzf_r_s:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_s1b
+        JP mlzf_s0
+                ELSE
+mlzf_r_one:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_literal
+        JP mlzf_zero
+mlzf_r_v0:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_v0
+mlzf_r_v1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_v1
+mlzf_r_v2:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_v2
+mlzf_r_s:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_s1b
+        JP mlzf_s0
+                ENDIF
+
+mlzf_k1:
+        JR Z,mlzf_r_k
+mlzf_k1b:
+        ADD A,A
+        JR C,mlzf_t1
+mlzf_t0:
+        ADD A,A
+        JR C,mlzf_d31
+mlzf_d30:
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD L,C
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_k:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_k1b
+        JP mlzf_k0
+                ELSE
+mlzf_r_k:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_k1b
+        JP mlzf_k0
+                ENDIF
+
+mlzf_d31:
+        JR Z,mlzf_r_d3
+mlzf_d31b:
+        LD B,0xFF
+        ADD A,A
+        JR Z,mlzf_r_h30
+mlzf_b_h30:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_h31
+mlzf_b_h31:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_h32
+mlzf_b_h32:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_h33
+mlzf_b_h33:
+        RL B
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD L,C
+        LD H,B
+        ADD HL,DE
+        DEC H
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_d3:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_d31b
+        JP mlzf_d30
+mlzf_r_h30:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h30
+mlzf_r_h31:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h31
+mlzf_r_h32:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h32
+mlzf_r_h33:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h33
+                ELSE
+mlzf_r_d3:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_d31b
+        JP mlzf_d30
+mlzf_r_h30:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h30
+mlzf_r_h31:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h31
+mlzf_r_h32:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h32
+mlzf_r_h33:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h33
+                ENDIF
+
+mlzf_t1:
+        JR Z,mlzf_r_t
+mlzf_t1b:
+        ADD A,A
+        JP C,mlzf_n11
+mlzf_n10:
+        ADD A,A
+        JP C,mlzf_n21
+mlzf_n20:
+        ADD A,A
+        JP C,mlzf_n31
+mlzf_n30:
+        ADD A,A
+        JP C,mlzf_n41
+mlzf_n40:
+        LD BC,0x0501
+mlzf_nloop:
+        ADD A,A
+        JR C,mlzf_nl1
+mlzf_nl0:
+        INC B
+        BIT 3,B
+        JR Z,mlzf_nloop
+        RET
+mlzf_nl1:
+        JR Z,mlzf_r_nl
+mlzf_nl1b:
+mlzf_nvalue:
+        ADD A,A
+        JR Z,mlzf_r_nv
+mlzf_b_nv:
+        RL C
+        DJNZ mlzf_nvalue
+        ADD A,A
+        JR C,mlzf_dg1
+mlzf_dg0:
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDIR
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_t:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_t1b
+        JP mlzf_t0
+mlzf_r_nl:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_nl1b
+        JP mlzf_nl0
+mlzf_r_nv:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_nv
+                ELSE
+mlzf_r_t:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_t1b
+        JP mlzf_t0
+mlzf_r_nl:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_nl1b
+        JP mlzf_nl0
+mlzf_r_nv:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_nv
+                ENDIF
+
+mlzf_dg1:
+        JR Z,mlzf_r_dg
+mlzf_dg1b:
+        LD B,0xFF
+        ADD A,A
+        JR Z,mlzf_r_hg0
+mlzf_b_hg0:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hg1
+mlzf_b_hg1:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hg2
+mlzf_b_hg2:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hg3
+mlzf_b_hg3:
+        RL B
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        DEC H
+        LD B,0
+        LDIR
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_dg:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_dg1b
+        JP mlzf_dg0
+mlzf_r_hg0:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hg0
+mlzf_r_hg1:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hg1
+mlzf_r_hg2:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hg2
+mlzf_r_hg3:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hg3
+                ELSE
+mlzf_r_dg:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_dg1b
+        JP mlzf_dg0
+mlzf_r_hg0:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hg0
+mlzf_r_hg1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hg1
+mlzf_r_hg2:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hg2
+mlzf_r_hg3:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hg3
+                ENDIF
+
+mlzf_n41:
+        JR Z,mlzf_r_n4
+mlzf_n41b:
+        LD BC,0
+        ADD A,A
+        JR Z,mlzf_r_n4v0
+mlzf_b_n4v0:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_n4v1
+mlzf_b_n4v1:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_n4v2
+mlzf_b_n4v2:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_n4v3
+mlzf_b_n4v3:
+        RL C
+        INC C
+        ADD A,A
+        JR C,mlzf_d41
+mlzf_d40:
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDIR
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_n4:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_n41b
+        JP mlzf_n40
+mlzf_r_n4v0:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n4v0
+mlzf_r_n4v1:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n4v1
+mlzf_r_n4v2:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n4v2
+mlzf_r_n4v3:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n4v3
+                ELSE
+mlzf_r_n4:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_n41b
+        JP mlzf_n40
+mlzf_r_n4v0:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n4v0
+mlzf_r_n4v1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n4v1
+mlzf_r_n4v2:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n4v2
+mlzf_r_n4v3:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n4v3
+                ENDIF
+
+mlzf_d41:
+        JR Z,mlzf_r_d4
+mlzf_d41b:
+        LD B,0xFF
+        ADD A,A
+        JR Z,mlzf_r_h40
+mlzf_b_h40:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_h41
+mlzf_b_h41:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_h42
+mlzf_b_h42:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_h43
+mlzf_b_h43:
+        RL B
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        DEC H
+        LD B,0
+        LDIR
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_d4:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_d41b
+        JP mlzf_d40
+mlzf_r_h40:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h40
+mlzf_r_h41:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h41
+mlzf_r_h42:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h42
+mlzf_r_h43:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_h43
+                ELSE
+mlzf_r_d4:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_d41b
+        JP mlzf_d40
+mlzf_r_h40:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h40
+mlzf_r_h41:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h41
+mlzf_r_h42:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h42
+mlzf_r_h43:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_h43
+                ENDIF
+
+mlzf_n31:
+        JR Z,mlzf_r_n3
+mlzf_n31b:
+        LD BC,0
+        ADD A,A
+        JR Z,mlzf_r_n3v0
+mlzf_b_n3v0:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_n3v1
+mlzf_b_n3v1:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_n3v2
+mlzf_b_n3v2:
+        RL C
+        INC C
+        ADD A,A
+        JR C,mlzf_dn31
+mlzf_dn30:
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDIR
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_n3:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_n31b
+        JP mlzf_n30
+mlzf_r_n3v0:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n3v0
+mlzf_r_n3v1:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n3v1
+mlzf_r_n3v2:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n3v2
+                ELSE
+mlzf_r_n3:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_n31b
+        JP mlzf_n30
+mlzf_r_n3v0:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n3v0
+mlzf_r_n3v1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n3v1
+mlzf_r_n3v2:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n3v2
+                ENDIF
+
+mlzf_dn31:
+        JR Z,mlzf_r_dn3
+mlzf_dn31b:
+        LD B,0xFF
+        ADD A,A
+        JR Z,mlzf_r_hn30
+mlzf_b_hn30:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hn31
+mlzf_b_hn31:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hn32
+mlzf_b_hn32:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hn33
+mlzf_b_hn33:
+        RL B
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        DEC H
+        LD B,0
+        LDIR
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_dn3:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_dn31b
+        JP mlzf_dn30
+mlzf_r_hn30:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn30
+mlzf_r_hn31:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn31
+mlzf_r_hn32:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn32
+mlzf_r_hn33:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn33
+                ELSE
+mlzf_r_dn3:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_dn31b
+        JP mlzf_dn30
+mlzf_r_hn30:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn30
+mlzf_r_hn31:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn31
+mlzf_r_hn32:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn32
+mlzf_r_hn33:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn33
+                ENDIF
+
+mlzf_n21:
+        JR Z,mlzf_r_n2
+mlzf_n21b:
+        LD BC,0
+        ADD A,A
+        JR Z,mlzf_r_n2v0
+mlzf_b_n2v0:
+        RL C
+        ADD A,A
+        JR Z,mlzf_r_n2v1
+mlzf_b_n2v1:
+        RL C
+        INC C
+        ADD A,A
+        JR C,mlzf_dn21
+mlzf_dn20:
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDIR
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_n2:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_n21b
+        JP mlzf_n20
+mlzf_r_n2v0:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n2v0
+mlzf_r_n2v1:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_n2v1
+                ELSE
+mlzf_r_n2:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_n21b
+        JP mlzf_n20
+mlzf_r_n2v0:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n2v0
+mlzf_r_n2v1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_n2v1
+                ENDIF
+
+mlzf_dn21:
+        JR Z,mlzf_r_dn2
+mlzf_dn21b:
+        LD B,0xFF
+        ADD A,A
+        JR Z,mlzf_r_hn20
+mlzf_b_hn20:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hn21
+mlzf_b_hn21:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hn22
+mlzf_b_hn22:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hn23
+mlzf_b_hn23:
+        RL B
+        INC HL
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        DEC H
+        LD B,0
+        LDIR
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_dn2:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_dn21b
+        JP mlzf_dn20
+mlzf_r_hn20:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn20
+mlzf_r_hn21:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn21
+mlzf_r_hn22:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn22
+mlzf_r_hn23:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hn23
+                ELSE
+mlzf_r_dn2:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_dn21b
+        JP mlzf_dn20
+mlzf_r_hn20:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn20
+mlzf_r_hn21:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn21
+mlzf_r_hn22:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn22
+mlzf_r_hn23:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hn23
+                ENDIF
+
+mlzf_n11:
+        JR Z,mlzf_r_n1
+mlzf_n11b:
+        ADD A,A
+        JR C,mlzf_l51
+mlzf_l50:
+        ADD A,A
+        JR C,mlzf_dl41
+mlzf_dl40:
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD L,C
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_n1:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_n11b
+        JP mlzf_n10
+                ELSE
+mlzf_r_n1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_n11b
+        JP mlzf_n10
+                ENDIF
+
+mlzf_dl41:
+        JR Z,mlzf_r_dl4
+mlzf_dl41b:
+        LD B,0xFF
+        ADD A,A
+        JR Z,mlzf_r_hl40
+mlzf_b_hl40:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hl41
+mlzf_b_hl41:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hl42
+mlzf_b_hl42:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hl43
+mlzf_b_hl43:
+        RL B
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD L,C
+        LD H,B
+        ADD HL,DE
+        DEC H
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_dl4:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_dl41b
+        JP mlzf_dl40
+mlzf_r_hl40:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl40
+mlzf_r_hl41:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl41
+mlzf_r_hl42:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl42
+mlzf_r_hl43:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl43
+                ELSE
+mlzf_r_dl4:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_dl41b
+        JP mlzf_dl40
+mlzf_r_hl40:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl40
+mlzf_r_hl41:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl41
+mlzf_r_hl42:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl42
+mlzf_r_hl43:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl43
+                ENDIF
+
+mlzf_l51:
+        JR Z,mlzf_r_l5
+mlzf_l51b:
+        ADD A,A
+        JR C,mlzf_dl51
+mlzf_dl50:
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD L,C
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_l5:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_l51b
+        JP mlzf_l50
+                ELSE
+mlzf_r_l5:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_l51b
+        JP mlzf_l50
+                ENDIF
+
+mlzf_dl51:
+        JR Z,mlzf_r_dl5
+mlzf_dl51b:
+        LD B,0xFF
+        ADD A,A
+        JR Z,mlzf_r_hl50
+mlzf_b_hl50:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hl51
+mlzf_b_hl51:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hl52
+mlzf_b_hl52:
+        RL B
+        ADD A,A
+        JR Z,mlzf_r_hl53
+mlzf_b_hl53:
+        RL B
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD L,C
+        LD H,B
+        ADD HL,DE
+        DEC H
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_dl5:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_dl51b
+        JP mlzf_dl50
+mlzf_r_hl50:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl50
+mlzf_r_hl51:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl51
+mlzf_r_hl52:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl52
+mlzf_r_hl53:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP mlzf_b_hl53
+                ELSE
+mlzf_r_dl5:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_dl51b
+        JP mlzf_dl50
+mlzf_r_hl50:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl50
+mlzf_r_hl51:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl51
+mlzf_r_hl52:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl52
+mlzf_r_hl53:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP mlzf_b_hl53
+                ENDIF
+
+; Called when no byte waited: A' and A are both zero with carry set, which
+; becomes each byte's sentinel.
+                IF BITS16
+mlzf_load:
+        LD A,(HL)
+        INC HL
+        ADC A,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        ADC A,A
+                IF BIGEND
+        EX AF,AF'               ; the first byte holds the earlier bits
+                ENDIF
+        RET
+                ENDIF
