@@ -48,7 +48,7 @@ ULONG make_output_name() {
 // Replacing the output would throw the input away, so an output that is the
 // input itself (same name, or a link to the same file) is refused first.
 bool output_is_input() {
-    return std::strcmp(wrk.fname_in, wrk.fname_out) == 0 || is_open_file(wrk.file_in, wrk.fname_out) == 1;
+    return std::strcmp(wrk.fname_in, wrk.fname_out) == 0 || is_open_file(wrk.file_in, wrk.fname_out);
 }
 
 // Gives the output its name after a successful run, and takes it away after
@@ -57,7 +57,7 @@ ULONG finish_output(ULONG keep) {
     FILE *file = wrk.file_out;
     if (!file) return keep;
     wrk.file_out = nullptr;
-    if (close_output(file, keep) == 1 || keep == 0) return keep;
+    if (close_output(file, keep == 1) || keep == 0) return keep;
     std::printf("Cannot create output file \"%s\"!\n", wrk.fname_out);
     return 0;
 }

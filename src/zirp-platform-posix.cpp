@@ -13,7 +13,7 @@
 
 int main(int argc, char **argv) { return zirp_main(argc, argv); }
 
-ULONG open_input(const char *name, FILE **file) {
+input_open open_input(const char *name, FILE **file) {
     // Opening a FIFO for reading waits for a writer, and opening a device can
     // have effects of its own: look before opening, and open without waiting.
     struct stat st;
@@ -35,14 +35,14 @@ ULONG open_input(const char *name, FILE **file) {
     return INPUT_OPENED;
 }
 
-ULONG is_open_file(FILE *file, const char *name) {
+bool is_open_file(FILE *file, const char *name) {
     struct stat open_st, named_st;
-    if (fstat(fileno(file), &open_st) != 0 || stat(name, &named_st) != 0) return 0;
-    return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino ? 1 : 0;
+    if (fstat(fileno(file), &open_st) != 0 || stat(name, &named_st) != 0) return false;
+    return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
 }
 
-ULONG seek_file(FILE *file, long long offset, int whence) {
-    return fseeko(file, static_cast<off_t>(offset), whence) == 0 ? 1 : 0;
+bool seek_file(FILE *file, long long offset, int whence) {
+    return fseeko(file, static_cast<off_t>(offset), whence) == 0;
 }
 
 long long tell_file(FILE *file) { return static_cast<long long>(ftello(file)); }
@@ -143,13 +143,13 @@ FILE *create_output(const char *name) {
     return file;
 }
 
-ULONG close_output(FILE *file, ULONG keep) {
+bool close_output(FILE *file, bool keep) {
     bool closed = std::fclose(file) == 0;
-    if (!pending_temp) return closed || !keep ? 1 : 0;
+    if (!pending_temp) return closed || !keep;
     if (keep && closed && rename(temp_path.c_str(), target_path.c_str()) == 0) {
         pending_temp = nullptr;
-        return 1;
+        return true;
     }
     remove_pending_temp();
-    return keep ? 0 : 1;
+    return !keep;
 }

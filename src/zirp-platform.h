@@ -7,29 +7,26 @@
 
 #include <cstdio>
 
-#include "zirp-types.h"
+// Plain C++ types only: the Windows headers define ULONG and LONG their own way.
 
 // The program proper. The platform's entry point calls it with the arguments
 // in UTF-8, whatever the system hands over.
 int zirp_main(int argc, char **argv);
 
 // Results of open_input.
-constexpr ULONG INPUT_CANNOT_OPEN = 0;
-constexpr ULONG INPUT_OPENED = 1;
-constexpr ULONG INPUT_NOT_REGULAR = 2;
+enum input_open { INPUT_CANNOT_OPEN, INPUT_OPENED, INPUT_NOT_REGULAR };
 
 // Opens name for binary reading into *file. Anything but a regular file (a
 // directory, a FIFO, a device) is refused without being read and without
 // waiting for a writer.
-ULONG open_input(const char *name, FILE **file);
+input_open open_input(const char *name, FILE **file);
 
-// 1 when name designates the open file itself: the same name, a hard link or
+// True when name designates the open file itself: the same name, a hard link or
 // a symbolic link to it.
-ULONG is_open_file(FILE *file, const char *name);
+bool is_open_file(FILE *file, const char *name);
 
-// Seeking and measuring with 64-bit offsets; 1 / the position on success,
-// 0 / -1 on failure.
-ULONG seek_file(FILE *file, long long offset, int whence);
+// Seeking and measuring with 64-bit offsets; the position is -1 on failure.
+bool seek_file(FILE *file, long long offset, int whence);
 long long tell_file(FILE *file);
 
 // Opens the output for binary writing. A regular file or a new name is
@@ -40,8 +37,7 @@ long long tell_file(FILE *file);
 // for a directory or a write-protected file.
 FILE *create_output(const char *name);
 
-// Closes the output. With keep 1 the temporary file replaces the output
-// name; with keep 0, or when closing or replacing fails, the temporary file
-// is removed and the name keeps what it had. 0 when closing or replacing
-// failed.
-ULONG close_output(FILE *file, ULONG keep);
+// Closes the output. With keep the temporary file replaces the output name;
+// without, or when closing or replacing fails, the temporary file is removed
+// and the name keeps what it had. False when keeping failed.
+bool close_output(FILE *file, bool keep);

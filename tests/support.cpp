@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,12 @@ bool corpus_present() {
 
 std::string corpus_absence() {
     return std::string("no corpus at ") + ZIRP_CORPUS_DIR + " (set ZIRP_CORPUS_DIR when configuring)";
+}
+
+std::string test_name(std::string name) {
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 std::vector<std::string> corpus_names() {

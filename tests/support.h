@@ -65,6 +65,8 @@ bytes corpus_file(const std::string &name);
 std::vector<std::string> corpus_names();
 bool corpus_present();
 std::string corpus_absence();   // the reason a test is skipped
+// A file name as a test name: every character but letters and digits becomes '_'.
+std::string test_name(std::string name);
 
 }  // namespace zt
 

@@ -285,8 +285,7 @@ TEST(OutputIntegrity, FailedRunsLeaveTheOutputNameAsItWas) {
         std::function<void(const zt::scratch_dir &)> setup;   // in.bin is there already
         args_t args;                                          // the output comes last
         std::string diagnosis;                                // the start of the last console line
-        bool native_only = false;
-        rlim_t size_limit = 0;
+        rlim_t size_limit = 0;                                // bytes a file may have, 0 for no limit
     };
     auto nothing = [](const zt::scratch_dir &) {};
     const failing_case cases[] = {
@@ -303,11 +302,10 @@ TEST(OutputIntegrity, FailedRunsLeaveTheOutputNameAsItWas) {
         {"too long for the Hrust ZX header",
          [](const zt::scratch_dir &dir) { zt::write_file(dir.file("big"), zt::bytes(65536, 0)); },
          {"-hst", "-zxh", "big", "out"}, "Input file \"big\" is longer than 65535 bytes"},
-        {"write error on a device", nothing, {"-hrm", "in.bin", "/dev/full"}, "zirp-emit:", true},
-        {"disk full", nothing, {"-hst", "in.bin", "out"}, "zirp-emit:", true, 512},
+        {"write error on a device", nothing, {"-hrm", "in.bin", "/dev/full"}, "zirp-emit:"},
+        {"disk full", nothing, {"-hst", "in.bin", "out"}, "zirp-emit:", 512},
     };
     for (const failing_case &c : cases) {
-        if (c.native_only && !zt::native_binary()) continue;
         const bool regular_output = c.args.back() == "out";
         for (bool existing : {false, true}) {
             if (existing && !regular_output) continue;
@@ -336,8 +334,10 @@ TEST(OutputIntegrity, FailedRunsLeaveTheOutputNameAsItWas) {
     }
 }
 
+// The null device by the name the binary under test knows it.
+std::string null_device() { return zt::native_binary() ? "/dev/null" : "NUL"; }
+
 TEST(OutputIntegrity, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
-    if (!zt::native_binary()) GTEST_SKIP() << "POSIX devices and FIFOs";
     zt::scratch_dir dir;
     zt::write_file(dir.file("in.bin"), data);
     ASSERT_EQ(zt::run_zirp({"-hrm", "in.bin", "file.hrm"}, dir.path()).status, 0);
@@ -346,11 +346,12 @@ TEST(OutputIntegrity, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
 
     struct stat null_before, null_after;
     ASSERT_EQ(stat("/dev/null", &null_before), 0);
-    zt::run_result r = zt::run_zirp({"-hrm", "in.bin", "/dev/null"}, dir.path());
+    zt::run_result r = zt::run_zirp({"-hrm", "in.bin", null_device()}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("\nOutput file \"/dev/null\" created.\nMaximum displacement actually used is "),
+    EXPECT_NE(r.out.find("\nOutput file \"" + null_device() + "\" created.\nMaximum displacement actually used is "),
               std::string::npos)
         << r.out;
+    EXPECT_EQ(listing(dir.path()), names);
     ASSERT_EQ(stat("/dev/null", &null_after), 0);
     EXPECT_TRUE(S_ISCHR(null_after.st_mode));
     EXPECT_EQ(null_after.st_ino, null_before.st_ino);
@@ -439,11 +440,10 @@ TEST(OutputIntegrity, SymbolicLinkOutputReplacesTheFileItLeadsTo) {
 // that. A watchdog lets a run that waits go on after two seconds, so a fault
 // shows as a slow run, not as a test that never ends.
 TEST(InputIntegrity, NonRegularInputsAreRefusedAtOnce) {
-    if (!zt::native_binary()) GTEST_SKIP() << "POSIX FIFOs and devices";
     const args_t cases[] = {
         {"fifo"},
         {"-d", "-hst", "fifo", "out"},
-        {"-hrm", "-zxh", "/dev/zero", "out"},
+        {"-hrm", "-zxh", zt::native_binary() ? "/dev/zero" : "NUL", "out"},
     };
     for (const args_t &args : cases) {
         const std::string context = testing::PrintToString(args);
