@@ -44,49 +44,58 @@ mlzf_next:
         JR NC,mlzf_zero
 mlzf_one:
         JR Z,mlzf_r_one
-mlzf_literal:
+mlzf_one1b:
         LDI
         ADD A,A
-        JR C,mlzf_one
+        JR NC,mlzf_zero
+mlzf_one1:
+        JR Z,mlzf_r_one1
+mlzf_one11b:
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+mlzf_one2:
+        JR Z,mlzf_r_one2
+mlzf_one21b:
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+mlzf_one3:
+        JR Z,mlzf_r_one3
+mlzf_one31b:
+        LDI
+        ADD A,A
+        JP C,mlzf_one
 mlzf_zero:
         ADD A,A
-        JR C,mlzf_k1
+        JP C,mlzf_k1
 mlzf_k0:
         ADD A,A
-        JR C,mlzf_s1
+        JP C,mlzf_s1
 mlzf_s0:
-        LD C,0xFF
         ADD A,A
-        JR Z,mlzf_r_v0
-mlzf_b_v0:
-        RL C
+        JP C,mlzf_m1
+mlzf_m0:
         ADD A,A
-        JR Z,mlzf_r_v1
-mlzf_b_v1:
-        RL C
+        JR C,mlzf_m01
+mlzf_m00:
         ADD A,A
-        JR Z,mlzf_r_v2
-mlzf_b_v2:
-        RL C
+        JR C,mlzf_m001
+mlzf_m000:
         PUSH HL
-        LD H,0xFF
-        LD L,C
+        LD HL,-8
         ADD HL,DE
         LDI
         POP HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-mlzf_s1:
-        JR Z,mlzf_r_s
-mlzf_s1b:
-        LD C,(HL)
-        INC HL
+mlzf_m001:
+        JR Z,mlzf_r_m00
+mlzf_m001b:
         PUSH HL
-        LD H,0xFF
-        LD L,C
+        LD HL,-7
         ADD HL,DE
-        LDI
         LDI
         POP HL
         ADD A,A
@@ -96,47 +105,244 @@ mlzf_s1b:
 mlzf_r_one:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_literal
+        JP C,mlzf_one1b
         JP mlzf_zero
-mlzf_r_v0:
+mlzf_r_one1:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_v0
-mlzf_r_v1:
+        JP C,mlzf_one11b
+        JP mlzf_zero
+mlzf_r_one2:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_v1
-mlzf_r_v2:
+        JP C,mlzf_one21b
+        JP mlzf_zero
+mlzf_r_one3:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_v2
+        JP C,mlzf_one31b
+        JP mlzf_zero
+mlzf_r_m00:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_m001b
+        JP mlzf_m000
+                ELSE
+mlzf_r_one:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_one1b
+        JP mlzf_zero
+mlzf_r_one1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_one11b
+        JP mlzf_zero
+mlzf_r_one2:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_one21b
+        JP mlzf_zero
+mlzf_r_one3:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_one31b
+        JP mlzf_zero
+mlzf_r_m00:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_m001b
+        JP mlzf_m000
+                ENDIF
+
+mlzf_m01:
+        JR Z,mlzf_r_m0
+mlzf_m01b:
+        ADD A,A
+        JR C,mlzf_m011
+mlzf_m010:
+        PUSH HL
+        LD HL,-6
+        ADD HL,DE
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+mlzf_m011:
+        JR Z,mlzf_r_m01
+mlzf_m011b:
+        PUSH HL
+        LD HL,-5
+        ADD HL,DE
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_m0:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_m01b
+        JP mlzf_m00
+mlzf_r_m01:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_m011b
+        JP mlzf_m010
+                ELSE
+mlzf_r_m0:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_m01b
+        JP mlzf_m00
+mlzf_r_m01:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_m011b
+        JP mlzf_m010
+                ENDIF
+
+mlzf_m1:
+        JR Z,mlzf_r_m
+mlzf_m1b:
+        ADD A,A
+        JR C,mlzf_m11
+mlzf_m10:
+        ADD A,A
+        JR C,mlzf_m101
+mlzf_m100:
+        PUSH HL
+        LD HL,-4
+        ADD HL,DE
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+mlzf_m101:
+        JR Z,mlzf_r_m10
+mlzf_m101b:
+        PUSH HL
+        LD HL,-3
+        ADD HL,DE
+        LDI
+        POP HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_m:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_m1b
+        JP mlzf_m0
+mlzf_r_m10:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_m101b
+        JP mlzf_m100
+                ELSE
+mlzf_r_m:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_m1b
+        JP mlzf_m0
+mlzf_r_m10:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_m101b
+        JP mlzf_m100
+                ENDIF
+
+mlzf_m11:
+        JR Z,mlzf_r_m1
+mlzf_m11b:
+        ADD A,A
+        JR C,mlzf_m111
+mlzf_m110:
+        EX DE,HL
+        DEC HL
+        DEC HL
+        LD C,(HL)
+        INC HL
+        INC HL
+        LD (HL),C
+        INC HL
+        EX DE,HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+mlzf_m111:
+        JR Z,mlzf_r_m11
+mlzf_m111b:
+        EX DE,HL
+        DEC HL
+        LD C,(HL)
+        INC HL
+        LD (HL),C
+        INC HL
+        EX DE,HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
+mlzf_r_m1:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_m11b
+        JP mlzf_m10
+mlzf_r_m11:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_m111b
+        JP mlzf_m110
+                ELSE
+mlzf_r_m1:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_m11b
+        JP mlzf_m10
+mlzf_r_m11:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_m111b
+        JP mlzf_m110
+                ENDIF
+
+mlzf_s1:
+        JR Z,mlzf_r_s
+mlzf_s1b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A
+        JP NC,mlzf_zero
+        JP mlzf_one
+                IF BITS16
 mlzf_r_s:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_s1b
         JP mlzf_s0
                 ELSE
-mlzf_r_one:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP C,mlzf_literal
-        JP mlzf_zero
-mlzf_r_v0:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP mlzf_b_v0
-mlzf_r_v1:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP mlzf_b_v1
-mlzf_r_v2:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP mlzf_b_v2
 mlzf_r_s:
         LD A,(HL)
         INC HL
@@ -154,16 +360,15 @@ mlzf_t0:
         ADD A,A
         JR C,mlzf_d31
 mlzf_d30:
-        LD C,(HL)
-        INC HL
         PUSH HL
-        LD L,C
+        LD L,(HL)
         LD H,0xFF
         ADD HL,DE
         LDI
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -202,10 +407,8 @@ mlzf_b_h32:
         JR Z,mlzf_r_h33
 mlzf_b_h33:
         RL B
-        LD C,(HL)
-        INC HL
         PUSH HL
-        LD L,C
+        LD L,(HL)
         LD H,B
         ADD HL,DE
         DEC H
@@ -213,6 +416,7 @@ mlzf_b_h33:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -303,9 +507,7 @@ mlzf_b_nv:
         ADD A,A
         JR C,mlzf_dg1
 mlzf_dg0:
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -313,6 +515,7 @@ mlzf_dg0:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -371,9 +574,7 @@ mlzf_b_hg2:
         JR Z,mlzf_r_hg3
 mlzf_b_hg3:
         RL B
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,B
         ADD HL,DE
@@ -383,6 +584,7 @@ mlzf_b_hg3:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -461,9 +663,7 @@ mlzf_b_n4v3:
         ADD A,A
         JR C,mlzf_d41
 mlzf_d40:
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -486,6 +686,7 @@ mlzf_d40:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -560,9 +761,7 @@ mlzf_b_h42:
         JR Z,mlzf_r_h43
 mlzf_b_h43:
         RL B
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,B
         ADD HL,DE
@@ -587,6 +786,7 @@ mlzf_b_h43:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -661,9 +861,7 @@ mlzf_b_n3v2:
         ADD A,A
         JR C,mlzf_dn31
 mlzf_dn30:
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -678,6 +876,7 @@ mlzf_dn30:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -743,9 +942,7 @@ mlzf_b_hn32:
         JR Z,mlzf_r_hn33
 mlzf_b_hn33:
         RL B
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,B
         ADD HL,DE
@@ -762,6 +959,7 @@ mlzf_b_hn33:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -832,9 +1030,7 @@ mlzf_b_n2v1:
         ADD A,A
         JR C,mlzf_dn21
 mlzf_dn20:
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -845,6 +1041,7 @@ mlzf_dn20:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -901,9 +1098,7 @@ mlzf_b_hn22:
         JR Z,mlzf_r_hn23
 mlzf_b_hn23:
         RL B
-        INC HL
         PUSH HL
-        DEC HL
         LD L,(HL)
         LD H,B
         ADD HL,DE
@@ -916,6 +1111,7 @@ mlzf_b_hn23:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -979,10 +1175,8 @@ mlzf_l50:
         ADD A,A
         JR C,mlzf_dl41
 mlzf_dl40:
-        LD C,(HL)
-        INC HL
         PUSH HL
-        LD L,C
+        LD L,(HL)
         LD H,0xFF
         ADD HL,DE
         LDI
@@ -990,6 +1184,7 @@ mlzf_dl40:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -1028,10 +1223,8 @@ mlzf_b_hl42:
         JR Z,mlzf_r_hl43
 mlzf_b_hl43:
         RL B
-        LD C,(HL)
-        INC HL
         PUSH HL
-        LD L,C
+        LD L,(HL)
         LD H,B
         ADD HL,DE
         DEC H
@@ -1040,6 +1233,7 @@ mlzf_b_hl43:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -1100,10 +1294,8 @@ mlzf_l51b:
         ADD A,A
         JR C,mlzf_dl51
 mlzf_dl50:
-        LD C,(HL)
-        INC HL
         PUSH HL
-        LD L,C
+        LD L,(HL)
         LD H,0xFF
         ADD HL,DE
         LDI
@@ -1112,6 +1304,7 @@ mlzf_dl50:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
@@ -1150,10 +1343,8 @@ mlzf_b_hl52:
         JR Z,mlzf_r_hl53
 mlzf_b_hl53:
         RL B
-        LD C,(HL)
-        INC HL
         PUSH HL
-        LD L,C
+        LD L,(HL)
         LD H,B
         ADD HL,DE
         DEC H
@@ -1163,6 +1354,7 @@ mlzf_b_hl53:
         LDI
         LDI
         POP HL
+        INC HL
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
