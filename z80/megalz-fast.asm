@@ -39,33 +39,68 @@ mlzf_depack:
                 ENDIF
         LD A,0x80               ; empty reservoir: the first bit loads a group
         LDI                     ; the first byte comes raw
+        JR mlzf_next
+; A literal whose flag ends a group: the next group is loaded here, and its
+; eight bits need no test for the group's end.
+mlzf_run:
+                IF BITS16
+        EX AF,AF'
+        CALL Z,mlzf_load
+                ELSE
+        LD A,(HL)
+        INC HL
+        RLA
+                ENDIF
+        JR NC,mlzf_zero
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+        LDI
+        ADD A,A
+        JR NC,mlzf_zero
+        LDI
+                IF BITS16
+        ADD A,A                 ; A' needs the empty state: zero, Z and carry
+                ENDIF
+        JR mlzf_run            ; carry is set: the new sentinel
 mlzf_next:
         ADD A,A
         JR NC,mlzf_zero
 mlzf_one:
-        JR Z,mlzf_r_one
-mlzf_one1b:
+        JR Z,mlzf_run
         LDI
         ADD A,A
         JR NC,mlzf_zero
 mlzf_one1:
-        JR Z,mlzf_r_one1
-mlzf_one11b:
+        JR Z,mlzf_run
         LDI
         ADD A,A
         JR NC,mlzf_zero
 mlzf_one2:
-        JR Z,mlzf_r_one2
-mlzf_one21b:
+        JR Z,mlzf_run
         LDI
         ADD A,A
         JR NC,mlzf_zero
 mlzf_one3:
-        JR Z,mlzf_r_one3
-mlzf_one31b:
+        JR Z,mlzf_run
         LDI
         ADD A,A
-        JP C,mlzf_one
+        JR C,mlzf_one
 mlzf_zero:
         ADD A,A
         JP C,mlzf_k1
@@ -74,7 +109,7 @@ mlzf_k0:
         JP C,mlzf_s1
 mlzf_s0:
         ADD A,A
-        JP C,mlzf_m1
+        JR C,mlzf_m1
 mlzf_m0:
         ADD A,A
         JR C,mlzf_m01
@@ -102,56 +137,12 @@ mlzf_m001b:
         JP NC,mlzf_zero
         JP mlzf_one
                 IF BITS16
-mlzf_r_one:
-        EX AF,AF'
-        CALL Z,mlzf_load
-        JP C,mlzf_one1b
-        JP mlzf_zero
-mlzf_r_one1:
-        EX AF,AF'
-        CALL Z,mlzf_load
-        JP C,mlzf_one11b
-        JP mlzf_zero
-mlzf_r_one2:
-        EX AF,AF'
-        CALL Z,mlzf_load
-        JP C,mlzf_one21b
-        JP mlzf_zero
-mlzf_r_one3:
-        EX AF,AF'
-        CALL Z,mlzf_load
-        JP C,mlzf_one31b
-        JP mlzf_zero
 mlzf_r_m00:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_m001b
         JP mlzf_m000
                 ELSE
-mlzf_r_one:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP C,mlzf_one1b
-        JP mlzf_zero
-mlzf_r_one1:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP C,mlzf_one11b
-        JP mlzf_zero
-mlzf_r_one2:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP C,mlzf_one21b
-        JP mlzf_zero
-mlzf_r_one3:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP C,mlzf_one31b
-        JP mlzf_zero
 mlzf_r_m00:
         LD A,(HL)
         INC HL
@@ -355,7 +346,7 @@ mlzf_k1:
         JR Z,mlzf_r_k
 mlzf_k1b:
         ADD A,A
-        JR C,mlzf_t1
+        JP C,mlzf_t1
 mlzf_t0:
         ADD A,A
         JR C,mlzf_d31
@@ -407,6 +398,7 @@ mlzf_b_h32:
         JR Z,mlzf_r_h33
 mlzf_b_h33:
         RL B
+mlzf_e_h3:
         PUSH HL
         LD L,(HL)
         LD H,B
@@ -429,19 +421,35 @@ mlzf_r_d3:
 mlzf_r_h30:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h30
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h31:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h31
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h32:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h32
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h33:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h33
+        RL B
+        JP mlzf_e_h3
                 ELSE
 mlzf_r_d3:
         LD A,(HL)
@@ -453,22 +461,38 @@ mlzf_r_h30:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h30
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h31:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h31
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h32:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h32
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h33:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h33
+        RL B
+        JP mlzf_e_h3
                 ENDIF
 
 mlzf_t1:
@@ -574,6 +598,7 @@ mlzf_b_hg2:
         JR Z,mlzf_r_hg3
 mlzf_b_hg3:
         RL B
+mlzf_e_hg:
         PUSH HL
         LD L,(HL)
         LD H,B
@@ -597,19 +622,35 @@ mlzf_r_dg:
 mlzf_r_hg0:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hg0
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg1:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hg1
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg2:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hg2
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg3:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hg3
+        RL B
+        JP mlzf_e_hg
                 ELSE
 mlzf_r_dg:
         LD A,(HL)
@@ -621,22 +662,38 @@ mlzf_r_hg0:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hg0
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg1:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hg1
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg2:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hg2
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg3:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hg3
+        RL B
+        JP mlzf_e_hg
                 ENDIF
 
 mlzf_n41:
@@ -659,6 +716,7 @@ mlzf_b_n4v2:
         JR Z,mlzf_r_n4v3
 mlzf_b_n4v3:
         RL C
+mlzf_e_n4v:
         INC C
         ADD A,A
         JR C,mlzf_d41
@@ -699,19 +757,35 @@ mlzf_r_n4:
 mlzf_r_n4v0:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n4v0
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v1:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n4v1
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v2:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n4v2
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v3:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n4v3
+        RL C
+        JP mlzf_e_n4v
                 ELSE
 mlzf_r_n4:
         LD A,(HL)
@@ -723,22 +797,38 @@ mlzf_r_n4v0:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n4v0
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v1:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n4v1
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v2:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n4v2
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v3:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n4v3
+        RL C
+        JP mlzf_e_n4v
                 ENDIF
 
 mlzf_d41:
@@ -761,6 +851,7 @@ mlzf_b_h42:
         JR Z,mlzf_r_h43
 mlzf_b_h43:
         RL B
+mlzf_e_h4:
         PUSH HL
         LD L,(HL)
         LD H,B
@@ -799,19 +890,35 @@ mlzf_r_d4:
 mlzf_r_h40:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h40
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h41:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h41
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h42:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h42
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h43:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_h43
+        RL B
+        JP mlzf_e_h4
                 ELSE
 mlzf_r_d4:
         LD A,(HL)
@@ -823,22 +930,38 @@ mlzf_r_h40:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h40
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h41:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h41
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h42:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h42
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h43:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_h43
+        RL B
+        JP mlzf_e_h4
                 ENDIF
 
 mlzf_n31:
@@ -857,6 +980,7 @@ mlzf_b_n3v1:
         JR Z,mlzf_r_n3v2
 mlzf_b_n3v2:
         RL C
+mlzf_e_n3v:
         INC C
         ADD A,A
         JR C,mlzf_dn31
@@ -889,15 +1013,24 @@ mlzf_r_n3:
 mlzf_r_n3v0:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n3v0
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n3v
 mlzf_r_n3v1:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n3v1
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n3v
 mlzf_r_n3v2:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n3v2
+        RL C
+        JP mlzf_e_n3v
                 ELSE
 mlzf_r_n3:
         LD A,(HL)
@@ -909,17 +1042,26 @@ mlzf_r_n3v0:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n3v0
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n3v
 mlzf_r_n3v1:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n3v1
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n3v
 mlzf_r_n3v2:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n3v2
+        RL C
+        JP mlzf_e_n3v
                 ENDIF
 
 mlzf_dn31:
@@ -942,6 +1084,7 @@ mlzf_b_hn32:
         JR Z,mlzf_r_hn33
 mlzf_b_hn33:
         RL B
+mlzf_e_hn3:
         PUSH HL
         LD L,(HL)
         LD H,B
@@ -972,19 +1115,35 @@ mlzf_r_dn3:
 mlzf_r_hn30:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn30
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn31:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn31
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn32:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn32
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn33:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn33
+        RL B
+        JP mlzf_e_hn3
                 ELSE
 mlzf_r_dn3:
         LD A,(HL)
@@ -996,22 +1155,38 @@ mlzf_r_hn30:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn30
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn31:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn31
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn32:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn32
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn33:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn33
+        RL B
+        JP mlzf_e_hn3
                 ENDIF
 
 mlzf_n21:
@@ -1026,6 +1201,7 @@ mlzf_b_n2v0:
         JR Z,mlzf_r_n2v1
 mlzf_b_n2v1:
         RL C
+mlzf_e_n2v:
         INC C
         ADD A,A
         JR C,mlzf_dn21
@@ -1054,11 +1230,15 @@ mlzf_r_n2:
 mlzf_r_n2v0:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n2v0
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n2v
 mlzf_r_n2v1:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_n2v1
+        RL C
+        JP mlzf_e_n2v
                 ELSE
 mlzf_r_n2:
         LD A,(HL)
@@ -1070,12 +1250,16 @@ mlzf_r_n2v0:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n2v0
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n2v
 mlzf_r_n2v1:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_n2v1
+        RL C
+        JP mlzf_e_n2v
                 ENDIF
 
 mlzf_dn21:
@@ -1098,6 +1282,7 @@ mlzf_b_hn22:
         JR Z,mlzf_r_hn23
 mlzf_b_hn23:
         RL B
+mlzf_e_hn2:
         PUSH HL
         LD L,(HL)
         LD H,B
@@ -1124,19 +1309,35 @@ mlzf_r_dn2:
 mlzf_r_hn20:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn20
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn21:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn21
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn22:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn22
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn23:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hn23
+        RL B
+        JP mlzf_e_hn2
                 ELSE
 mlzf_r_dn2:
         LD A,(HL)
@@ -1148,29 +1349,45 @@ mlzf_r_hn20:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn20
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn21:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn21
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn22:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn22
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn23:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hn23
+        RL B
+        JP mlzf_e_hn2
                 ENDIF
 
 mlzf_n11:
         JR Z,mlzf_r_n1
 mlzf_n11b:
         ADD A,A
-        JR C,mlzf_l51
+        JP C,mlzf_l51
 mlzf_l50:
         ADD A,A
         JR C,mlzf_dl41
@@ -1223,6 +1440,7 @@ mlzf_b_hl42:
         JR Z,mlzf_r_hl43
 mlzf_b_hl43:
         RL B
+mlzf_e_hl4:
         PUSH HL
         LD L,(HL)
         LD H,B
@@ -1246,19 +1464,35 @@ mlzf_r_dl4:
 mlzf_r_hl40:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl40
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl41:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl41
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl42:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl42
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl43:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl43
+        RL B
+        JP mlzf_e_hl4
                 ELSE
 mlzf_r_dl4:
         LD A,(HL)
@@ -1270,22 +1504,38 @@ mlzf_r_hl40:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl40
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl41:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl41
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl42:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl42
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl43:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl43
+        RL B
+        JP mlzf_e_hl4
                 ENDIF
 
 mlzf_l51:
@@ -1343,6 +1593,7 @@ mlzf_b_hl52:
         JR Z,mlzf_r_hl53
 mlzf_b_hl53:
         RL B
+mlzf_e_hl5:
         PUSH HL
         LD L,(HL)
         LD H,B
@@ -1367,19 +1618,35 @@ mlzf_r_dl5:
 mlzf_r_hl50:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl50
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl51:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl51
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl52:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl52
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl53:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP mlzf_b_hl53
+        RL B
+        JP mlzf_e_hl5
                 ELSE
 mlzf_r_dl5:
         LD A,(HL)
@@ -1391,22 +1658,38 @@ mlzf_r_hl50:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl50
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl51:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl51
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl52:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl52
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl53:
         LD A,(HL)
         INC HL
         RLA
-        JP mlzf_b_hl53
+        RL B
+        JP mlzf_e_hl5
                 ENDIF
 
 ; Called when no byte waited: A' and A are both zero with carry set, which
