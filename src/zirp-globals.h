@@ -17,7 +17,7 @@ struct globals {
     char *fname_in;
     char *fname_out;
     FILE *file_in;
-    FILE *file_out;
+    FILE *file_out;   // until the run has succeeded, a temporary file beside the output (zirp-platform.h)
     UBYTE *indata;
     ULONG inlen;
 };

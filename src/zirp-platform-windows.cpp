@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -64,13 +65,19 @@ void restore_console() {
 // The temporary output of this run and the name it is to take.
 std::wstring temp_path;
 std::wstring target_path;
-bool pending = false;
+std::atomic<bool> pending = false;
 
 void remove_pending_temp() {
-    if (!pending) return;
-    pending = false;
+    if (!pending.exchange(false)) return;
     // Opened with FILE_SHARE_DELETE: removed once the last handle closes.
     DeleteFileW(temp_path.c_str());
+}
+
+// An interrupted run must not leave its temporary file behind either. The
+// handler runs on a thread of its own; returning FALSE lets the process end.
+BOOL WINAPI on_console_break(DWORD) {
+    if (pending) DeleteFileW(temp_path.c_str());
+    return FALSE;
 }
 
 std::wstring directory_of(const std::wstring &path) {
@@ -185,6 +192,7 @@ FILE *create_output(const char *name) {
         // The fatal internal errors end the process with exit().
         registered = true;
         std::atexit(remove_pending_temp);
+        SetConsoleCtrlHandler(on_console_break, TRUE);
     }
     FILE *file = stream_of(handle, _O_WRONLY, "wb");
     if (!file) remove_pending_temp();
