@@ -416,8 +416,17 @@ mlzf_e_h3:
 mlzf_r_d3:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_d31b
-        JP mlzf_d30
+        JP NC,mlzf_d30
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h30:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -455,8 +464,17 @@ mlzf_r_d3:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_d31b
-        JP mlzf_d30
+        JP NC,mlzf_d30
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h3
 mlzf_r_h30:
         LD A,(HL)
         INC HL
@@ -617,8 +635,17 @@ mlzf_e_hg:
 mlzf_r_dg:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_dg1b
-        JP mlzf_dg0
+        JP NC,mlzf_dg0
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg0:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -656,8 +683,17 @@ mlzf_r_dg:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_dg1b
-        JP mlzf_dg0
+        JP NC,mlzf_dg0
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hg
 mlzf_r_hg0:
         LD A,(HL)
         INC HL
@@ -719,7 +755,7 @@ mlzf_b_n4v3:
 mlzf_e_n4v:
         INC C
         ADD A,A
-        JR C,mlzf_d41
+        JP C,mlzf_d41
 mlzf_d40:
         PUSH HL
         LD L,(HL)
@@ -752,8 +788,17 @@ mlzf_d40:
 mlzf_r_n4:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_n41b
-        JP mlzf_n40
+        JP NC,mlzf_n40
+        LD BC,0
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v0:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -791,8 +836,17 @@ mlzf_r_n4:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_n41b
-        JP mlzf_n40
+        JP NC,mlzf_n40
+        LD BC,0
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n4v
 mlzf_r_n4v0:
         LD A,(HL)
         INC HL
@@ -885,8 +939,17 @@ mlzf_e_h4:
 mlzf_r_d4:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_d41b
-        JP mlzf_d40
+        JP NC,mlzf_d40
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h40:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -924,8 +987,17 @@ mlzf_r_d4:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_d41b
-        JP mlzf_d40
+        JP NC,mlzf_d40
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_h4
 mlzf_r_h40:
         LD A,(HL)
         INC HL
@@ -1008,8 +1080,15 @@ mlzf_dn30:
 mlzf_r_n3:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_n31b
-        JP mlzf_n30
+        JP NC,mlzf_n30
+        LD BC,0
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n3v
 mlzf_r_n3v0:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1036,8 +1115,15 @@ mlzf_r_n3:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_n31b
-        JP mlzf_n30
+        JP NC,mlzf_n30
+        LD BC,0
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n3v
 mlzf_r_n3v0:
         LD A,(HL)
         INC HL
@@ -1110,8 +1196,17 @@ mlzf_e_hn3:
 mlzf_r_dn3:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_dn31b
-        JP mlzf_dn30
+        JP NC,mlzf_dn30
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn30:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1149,8 +1244,17 @@ mlzf_r_dn3:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_dn31b
-        JP mlzf_dn30
+        JP NC,mlzf_dn30
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn3
 mlzf_r_hn30:
         LD A,(HL)
         INC HL
@@ -1225,8 +1329,13 @@ mlzf_dn20:
 mlzf_r_n2:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_n21b
-        JP mlzf_n20
+        JP NC,mlzf_n20
+        LD BC,0
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n2v
 mlzf_r_n2v0:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1244,8 +1353,13 @@ mlzf_r_n2:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_n21b
-        JP mlzf_n20
+        JP NC,mlzf_n20
+        LD BC,0
+        ADD A,A
+        RL C
+        ADD A,A
+        RL C
+        JP mlzf_e_n2v
 mlzf_r_n2v0:
         LD A,(HL)
         INC HL
@@ -1304,8 +1418,17 @@ mlzf_e_hn2:
 mlzf_r_dn2:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_dn21b
-        JP mlzf_dn20
+        JP NC,mlzf_dn20
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn20:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1343,8 +1466,17 @@ mlzf_r_dn2:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_dn21b
-        JP mlzf_dn20
+        JP NC,mlzf_dn20
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hn2
 mlzf_r_hn20:
         LD A,(HL)
         INC HL
@@ -1459,8 +1591,17 @@ mlzf_e_hl4:
 mlzf_r_dl4:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_dl41b
-        JP mlzf_dl40
+        JP NC,mlzf_dl40
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl40:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1498,8 +1639,17 @@ mlzf_r_dl4:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_dl41b
-        JP mlzf_dl40
+        JP NC,mlzf_dl40
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl4
 mlzf_r_hl40:
         LD A,(HL)
         INC HL
@@ -1613,8 +1763,17 @@ mlzf_e_hl5:
 mlzf_r_dl5:
         EX AF,AF'
         CALL Z,mlzf_load
-        JP C,mlzf_dl51b
-        JP mlzf_dl50
+        JP NC,mlzf_dl50
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl50:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1652,8 +1811,17 @@ mlzf_r_dl5:
         LD A,(HL)
         INC HL
         RLA
-        JP C,mlzf_dl51b
-        JP mlzf_dl50
+        JP NC,mlzf_dl50
+        LD B,0xFF
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        ADD A,A
+        RL B
+        JP mlzf_e_hl5
 mlzf_r_hl50:
         LD A,(HL)
         INC HL
