@@ -87,10 +87,13 @@ std::string directory_of(const std::string &path) {
 }
 
 // The file a chain of symbolic links leads to (or would create), so that the
-// link itself stays a link.
-std::string link_target(const char *name) {
+// link itself stays a link. through_fd: the chain passes through a process's
+// open file (/dev/stdout, /dev/fd/N lead to /proc/self/fd/N).
+std::string link_target(const char *name, bool &through_fd) {
     std::string path = name;
+    through_fd = false;
     for (int hops = 0; hops < 40; ++hops) {
+        if (path.starts_with("/proc/")) through_fd = true;
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
@@ -110,14 +113,16 @@ FILE *create_output(const char *name) {
     struct stat st;
     bool existed = stat(name, &st) == 0;
     if (!existed && errno != ENOENT) return nullptr;
+    bool through_fd;
+    const std::string target = link_target(name, through_fd);
     if (existed) {
         if (S_ISDIR(st.st_mode)) return nullptr;
-        if (!S_ISREG(st.st_mode)) return std::fopen(name, "wb");
+        // Standard output stays the file the shell opened, even when that is a regular file.
+        if (!S_ISREG(st.st_mode) || through_fd) return std::fopen(name, "wb");
         // Opening it for writing would have been refused.
         if (access(name, W_OK) != 0) return nullptr;
     }
 
-    const std::string target = link_target(name);
     std::string temp = directory_of(target) + ".zirp-XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return nullptr;
