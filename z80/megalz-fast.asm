@@ -6,8 +6,8 @@
 ;           alternate registers are left alone.
 ; Stack:    2 bytes besides the return address (the stream pointer during a
 ;           copy, or the group loader's return address with 16-bit groups).
-; Size:     see the table at the end of this comment.
-; Speed:    see the table at the end of this comment.
+; Size:     see the figures below.
+; Speed:    see the figures below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -20,16 +20,28 @@
 ;
 ; The bit reservoir is A with a sentinel bit: ADD A,A gives the next bit in
 ; carry, and A becomes zero just after the last bit of the group went out.
-; Every place that takes a bit has its own reload stub, placed out of line,
-; so that the common case costs ADD A,A and a JR Z not taken (11 T) and the
-; reload jumps straight back. With 16-bit groups both bytes are read when the
-; group is loaded; the one with the later bits waits in A', already shifted,
-; with its first bit in F'. A' holds zero with Z set when no byte waits.
+; With 16-bit groups both bytes are read when the group is loaded; the one
+; with the later bits waits in A', already shifted, with its first bit in F'.
+; A' holds zero with Z set when no byte waits.
+;
+; Where the speed comes from:
+; - A branch tests carry first: NC means A still holds the sentinel, so only
+;   the one side tests for the group's end (a 0 bit costs ADD A,A and a jump
+;   not taken, 11 T). Every place that takes a bit has its own reload stub
+;   out of line, which jumps straight back.
+; - A reload tells where the group starts: literals after it run without the
+;   end test (27 T each), and a field of bits behind it is read unchecked.
+; - Short copies are unrolled LDI; a match's byte is read through the pushed
+;   stream pointer itself (PUSH HL / LD L,(HL)), so it needs no register.
+; - Each match length class has its own displacement code and copy.
+; - No code loops back through a common dispatch: every copy ends with the
+;   next code's first bit.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  8 = ?? bytes, 16le = ?? bytes, 16be = ?? bytes
-;   speed: ?? T/byte over the corpus, worst file ?? T/byte
+;   size:  8 = 1769 bytes, 16le = 1843 bytes, 16be = 1844 bytes
+;   speed: 54.57 T/byte over the corpus, worst file 71.46 T/byte
+;          (font_gdc_4fonts_4x768.bin, short matches throughout)
 
 mlzf_depack:
                 IF BITS16
@@ -78,6 +90,8 @@ mlzf_run:
         ADD A,A                 ; A' needs the empty state: zero, Z and carry
                 ENDIF
         JR mlzf_run            ; carry is set: the new sentinel
+; The first bit of a code: 1 a literal, 0 a match. Literals go four to a
+; round: the next literal's flag falls through (34 T a literal in all).
 mlzf_next:
         ADD A,A
         JR NC,mlzf_zero
@@ -101,6 +115,7 @@ mlzf_one3:
         LDI
         ADD A,A
         JR C,mlzf_one
+; 0 and two bits: 00 a one-byte match, 01 two bytes, 10 three, 11 longer.
 mlzf_zero:
         ADD A,A
         JP C,mlzf_k1
@@ -108,6 +123,9 @@ mlzf_k0:
         ADD A,A
         JP C,mlzf_s1
 mlzf_s0:
+; 000 vvv: one byte from v - 8 back. A tree of the three bits leads to a
+; copy for each displacement; one and two back go through DE and HL swapped,
+; which is quicker than saving the stream pointer.
         ADD A,A
         JR C,mlzf_m1
 mlzf_m0:
@@ -136,6 +154,9 @@ mlzf_m001b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_m00:
         EX AF,AF'
@@ -176,6 +197,9 @@ mlzf_m011b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_m0:
         EX AF,AF'
@@ -230,6 +254,9 @@ mlzf_m101b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_m:
         EX AF,AF'
@@ -287,6 +314,9 @@ mlzf_m111b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_m1:
         EX AF,AF'
@@ -313,6 +343,7 @@ mlzf_r_m11:
         JP mlzf_m110
                 ENDIF
 
+; 001 and a byte: two bytes from byte - 256 back.
 mlzf_s1:
         JR Z,mlzf_r_s
 mlzf_s1b:
@@ -327,6 +358,9 @@ mlzf_s1b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_s:
         EX AF,AF'
@@ -348,10 +382,11 @@ mlzf_k1b:
         ADD A,A
         JP C,mlzf_t1
 mlzf_t0:
+; 010: three bytes: the displacement code, then 3 LDI.
         ADD A,A
         JR C,mlzf_d31
 mlzf_d30:
-        PUSH HL
+        PUSH HL                 ; the stream pointer, still at the byte
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -363,6 +398,9 @@ mlzf_d30:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_k:
         EX AF,AF'
@@ -381,7 +419,7 @@ mlzf_r_k:
 mlzf_d31:
         JR Z,mlzf_r_d3
 mlzf_d31b:
-        LD B,0xFF
+        LD B,0xFF               ; ends as 0xF0 + h, the high byte plus 0x11
         ADD A,A
         JR Z,mlzf_r_h30
 mlzf_b_h30:
@@ -403,7 +441,7 @@ mlzf_e_h3:
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        DEC H
+        DEC H                   ; the 0x100 left over
         LDI
         LDI
         LDI
@@ -412,6 +450,9 @@ mlzf_e_h3:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_d3:
         EX AF,AF'
@@ -513,6 +554,11 @@ mlzf_r_h33:
         JP mlzf_e_h3
                 ENDIF
 
+; 011: n-1 zero bits and a one, then n bits v: 2^n + v + 2 bytes. Each n has
+; its own displacement code and copy, so that the copy is unrolled as far as
+; the shortest length of its n allows: LDIR takes what is left. Seven zeros
+; can only be the end marker (eight zeros and a one), whose last bits need
+; not be read.
 mlzf_t1:
         JR Z,mlzf_r_t
 mlzf_t1b:
@@ -528,6 +574,8 @@ mlzf_n30:
         ADD A,A
         JP C,mlzf_n41
 mlzf_n40:
+; n = 5 to 7: B counts the prefix, then the n bits go into C = 1, which ends
+; as 2^n + v.
         LD BC,0x0501
 mlzf_nloop:
         ADD A,A
@@ -546,10 +594,11 @@ mlzf_nvalue:
 mlzf_b_nv:
         RL C
         DJNZ mlzf_nvalue
+; n = 5 to 7: the displacement code, then LDIR of C bytes and 2 LDI.
         ADD A,A
         JR C,mlzf_dg1
 mlzf_dg0:
-        PUSH HL
+        PUSH HL                 ; the stream pointer, still at the byte
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -561,6 +610,9 @@ mlzf_dg0:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_t:
         EX AF,AF'
@@ -599,7 +651,7 @@ mlzf_r_nv:
 mlzf_dg1:
         JR Z,mlzf_r_dg
 mlzf_dg1b:
-        LD B,0xFF
+        LD B,0xFF               ; ends as 0xF0 + h, the high byte plus 0x11
         ADD A,A
         JR Z,mlzf_r_hg0
 mlzf_b_hg0:
@@ -621,7 +673,7 @@ mlzf_e_hg:
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        DEC H
+        DEC H                   ; the 0x100 left over
         LD B,0
         LDIR
         LDI
@@ -631,6 +683,9 @@ mlzf_e_hg:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_dg:
         EX AF,AF'
@@ -732,6 +787,7 @@ mlzf_r_hg3:
         JP mlzf_e_hg
                 ENDIF
 
+; n = 2 to 4: C = v + 1 with 2^n + 1 bytes by LDI.
 mlzf_n41:
         JR Z,mlzf_r_n4
 mlzf_n41b:
@@ -754,10 +810,11 @@ mlzf_b_n4v3:
         RL C
 mlzf_e_n4v:
         INC C
+; n = 4: the displacement code, then LDIR of C bytes and 17 LDI.
         ADD A,A
         JP C,mlzf_d41
 mlzf_d40:
-        PUSH HL
+        PUSH HL                 ; the stream pointer, still at the byte
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -784,6 +841,9 @@ mlzf_d40:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_n4:
         EX AF,AF'
@@ -888,7 +948,7 @@ mlzf_r_n4v3:
 mlzf_d41:
         JR Z,mlzf_r_d4
 mlzf_d41b:
-        LD B,0xFF
+        LD B,0xFF               ; ends as 0xF0 + h, the high byte plus 0x11
         ADD A,A
         JR Z,mlzf_r_h40
 mlzf_b_h40:
@@ -910,7 +970,7 @@ mlzf_e_h4:
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        DEC H
+        DEC H                   ; the 0x100 left over
         LD B,0
         LDIR
         LDI
@@ -935,6 +995,9 @@ mlzf_e_h4:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_d4:
         EX AF,AF'
@@ -1054,10 +1117,11 @@ mlzf_b_n3v2:
         RL C
 mlzf_e_n3v:
         INC C
+; n = 3: the displacement code, then LDIR of C bytes and 9 LDI.
         ADD A,A
         JR C,mlzf_dn31
 mlzf_dn30:
-        PUSH HL
+        PUSH HL                 ; the stream pointer, still at the byte
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -1076,6 +1140,9 @@ mlzf_dn30:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_n3:
         EX AF,AF'
@@ -1153,7 +1220,7 @@ mlzf_r_n3v2:
 mlzf_dn31:
         JR Z,mlzf_r_dn3
 mlzf_dn31b:
-        LD B,0xFF
+        LD B,0xFF               ; ends as 0xF0 + h, the high byte plus 0x11
         ADD A,A
         JR Z,mlzf_r_hn30
 mlzf_b_hn30:
@@ -1175,7 +1242,7 @@ mlzf_e_hn3:
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        DEC H
+        DEC H                   ; the 0x100 left over
         LD B,0
         LDIR
         LDI
@@ -1192,6 +1259,9 @@ mlzf_e_hn3:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_dn3:
         EX AF,AF'
@@ -1307,10 +1377,11 @@ mlzf_b_n2v1:
         RL C
 mlzf_e_n2v:
         INC C
+; n = 2: the displacement code, then LDIR of C bytes and 5 LDI.
         ADD A,A
         JR C,mlzf_dn21
 mlzf_dn20:
-        PUSH HL
+        PUSH HL                 ; the stream pointer, still at the byte
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -1325,6 +1396,9 @@ mlzf_dn20:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_n2:
         EX AF,AF'
@@ -1379,7 +1453,7 @@ mlzf_r_n2v1:
 mlzf_dn21:
         JR Z,mlzf_r_dn2
 mlzf_dn21b:
-        LD B,0xFF
+        LD B,0xFF               ; ends as 0xF0 + h, the high byte plus 0x11
         ADD A,A
         JR Z,mlzf_r_hn20
 mlzf_b_hn20:
@@ -1401,7 +1475,7 @@ mlzf_e_hn2:
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        DEC H
+        DEC H                   ; the 0x100 left over
         LD B,0
         LDIR
         LDI
@@ -1414,6 +1488,9 @@ mlzf_e_hn2:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_dn2:
         EX AF,AF'
@@ -1515,16 +1592,18 @@ mlzf_r_hn23:
         JP mlzf_e_hn2
                 ENDIF
 
+; n = 1: the bit tells four from five bytes, each copied by LDI alone.
 mlzf_n11:
         JR Z,mlzf_r_n1
 mlzf_n11b:
         ADD A,A
         JP C,mlzf_l51
 mlzf_l50:
+; Four bytes: the displacement code, then 4 LDI.
         ADD A,A
         JR C,mlzf_dl41
 mlzf_dl40:
-        PUSH HL
+        PUSH HL                 ; the stream pointer, still at the byte
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -1537,6 +1616,9 @@ mlzf_dl40:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_n1:
         EX AF,AF'
@@ -1555,7 +1637,7 @@ mlzf_r_n1:
 mlzf_dl41:
         JR Z,mlzf_r_dl4
 mlzf_dl41b:
-        LD B,0xFF
+        LD B,0xFF               ; ends as 0xF0 + h, the high byte plus 0x11
         ADD A,A
         JR Z,mlzf_r_hl40
 mlzf_b_hl40:
@@ -1577,7 +1659,7 @@ mlzf_e_hl4:
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        DEC H
+        DEC H                   ; the 0x100 left over
         LDI
         LDI
         LDI
@@ -1587,6 +1669,9 @@ mlzf_e_hl4:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_dl4:
         EX AF,AF'
@@ -1691,10 +1776,11 @@ mlzf_r_hl43:
 mlzf_l51:
         JR Z,mlzf_r_l5
 mlzf_l51b:
+; Five bytes: the displacement code, then 5 LDI.
         ADD A,A
         JR C,mlzf_dl51
 mlzf_dl50:
-        PUSH HL
+        PUSH HL                 ; the stream pointer, still at the byte
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
@@ -1708,6 +1794,9 @@ mlzf_dl50:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_l5:
         EX AF,AF'
@@ -1726,7 +1815,7 @@ mlzf_r_l5:
 mlzf_dl51:
         JR Z,mlzf_r_dl5
 mlzf_dl51b:
-        LD B,0xFF
+        LD B,0xFF               ; ends as 0xF0 + h, the high byte plus 0x11
         ADD A,A
         JR Z,mlzf_r_hl50
 mlzf_b_hl50:
@@ -1748,7 +1837,7 @@ mlzf_e_hl5:
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        DEC H
+        DEC H                   ; the 0x100 left over
         LDI
         LDI
         LDI
@@ -1759,6 +1848,9 @@ mlzf_e_hl5:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
+; Reload stubs of the places above: the next group into A, its first bit
+; into carry, and back. Bits that the new group is sure to hold are taken
+; here without the test for the group's end.
                 IF BITS16
 mlzf_r_dl5:
         EX AF,AF'
