@@ -44,25 +44,25 @@
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout)
 
 mlzf_depack:
-                IF BITS16
+        IF BITS16
         XOR A                   ; A' = zero with Z and carry: no byte waits
         SCF
         EX AF,AF'
-                ENDIF
+        ENDIF
         LD A,0x80               ; empty reservoir: the first bit loads a group
         LDI                     ; the first byte comes raw
         JR mlzf_next
 ; A literal whose flag ends a group: the next group is loaded here, and its
 ; eight bits need no test for the group's end.
 mlzf_run:
-                IF BITS16
+        IF BITS16
         EX AF,AF'
         CALL Z,mlzf_load
-                ELSE
+        ELSE
         LD A,(HL)
         INC HL
         RLA
-                ENDIF
+        ENDIF
         JR NC,mlzf_zero
         LDI
         ADD A,A
@@ -86,9 +86,9 @@ mlzf_run:
         ADD A,A
         JR NC,mlzf_zero
         LDI
-                IF BITS16
+        IF BITS16
         ADD A,A                 ; A' needs the empty state: zero, Z and carry
-                ENDIF
+        ENDIF
         JR mlzf_run            ; carry is set: the new sentinel
 ; The first bit of a code: 1 a literal, 0 a match. Literals go four to a
 ; round: the next literal's flag falls through (34 T a literal in all).
@@ -157,20 +157,20 @@ mlzf_m001b:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_m00:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_m001b
         JP mlzf_m000
-                ELSE
+        ELSE
 mlzf_r_m00:
         LD A,(HL)
         INC HL
         RLA
         JP C,mlzf_m001b
         JP mlzf_m000
-                ENDIF
+        ENDIF
 
 mlzf_m01:
         JR Z,mlzf_r_m0
@@ -200,7 +200,7 @@ mlzf_m011b:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_m0:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -211,7 +211,7 @@ mlzf_r_m01:
         CALL Z,mlzf_load
         JP C,mlzf_m011b
         JP mlzf_m010
-                ELSE
+        ELSE
 mlzf_r_m0:
         LD A,(HL)
         INC HL
@@ -224,7 +224,7 @@ mlzf_r_m01:
         RLA
         JP C,mlzf_m011b
         JP mlzf_m010
-                ENDIF
+        ENDIF
 
 mlzf_m1:
         JR Z,mlzf_r_m
@@ -257,7 +257,7 @@ mlzf_m101b:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_m:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -268,7 +268,7 @@ mlzf_r_m10:
         CALL Z,mlzf_load
         JP C,mlzf_m101b
         JP mlzf_m100
-                ELSE
+        ELSE
 mlzf_r_m:
         LD A,(HL)
         INC HL
@@ -281,7 +281,7 @@ mlzf_r_m10:
         RLA
         JP C,mlzf_m101b
         JP mlzf_m100
-                ENDIF
+        ENDIF
 
 mlzf_m11:
         JR Z,mlzf_r_m1
@@ -317,7 +317,7 @@ mlzf_m111b:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_m1:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -328,7 +328,7 @@ mlzf_r_m11:
         CALL Z,mlzf_load
         JP C,mlzf_m111b
         JP mlzf_m110
-                ELSE
+        ELSE
 mlzf_r_m1:
         LD A,(HL)
         INC HL
@@ -341,7 +341,7 @@ mlzf_r_m11:
         RLA
         JP C,mlzf_m111b
         JP mlzf_m110
-                ENDIF
+        ENDIF
 
 ; 001 and a byte: two bytes from byte - 256 back.
 mlzf_s1:
@@ -361,20 +361,20 @@ mlzf_s1b:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_s:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_s1b
         JP mlzf_s0
-                ELSE
+        ELSE
 mlzf_r_s:
         LD A,(HL)
         INC HL
         RLA
         JP C,mlzf_s1b
         JP mlzf_s0
-                ENDIF
+        ENDIF
 
 mlzf_k1:
         JR Z,mlzf_r_k
@@ -401,20 +401,20 @@ mlzf_d30:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_k:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_k1b
         JP mlzf_k0
-                ELSE
+        ELSE
 mlzf_r_k:
         LD A,(HL)
         INC HL
         RLA
         JP C,mlzf_k1b
         JP mlzf_k0
-                ENDIF
+        ENDIF
 
 mlzf_d31:
         JR Z,mlzf_r_d3
@@ -453,7 +453,7 @@ mlzf_e_h3:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_d3:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -500,7 +500,7 @@ mlzf_r_h33:
         CALL Z,mlzf_load
         RL B
         JP mlzf_e_h3
-                ELSE
+        ELSE
 mlzf_r_d3:
         LD A,(HL)
         INC HL
@@ -552,7 +552,7 @@ mlzf_r_h33:
         RLA
         RL B
         JP mlzf_e_h3
-                ENDIF
+        ENDIF
 
 ; 011: n-1 zero bits and a one, then n bits v: 2^n + v + 2 bytes. Each n has
 ; its own displacement code and copy, so that the copy is unrolled as far as
@@ -613,7 +613,7 @@ mlzf_dg0:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_t:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -628,7 +628,7 @@ mlzf_r_nv:
         EX AF,AF'
         CALL Z,mlzf_load
         JP mlzf_b_nv
-                ELSE
+        ELSE
 mlzf_r_t:
         LD A,(HL)
         INC HL
@@ -646,7 +646,7 @@ mlzf_r_nv:
         INC HL
         RLA
         JP mlzf_b_nv
-                ENDIF
+        ENDIF
 
 mlzf_dg1:
         JR Z,mlzf_r_dg
@@ -686,7 +686,7 @@ mlzf_e_hg:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_dg:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -733,7 +733,7 @@ mlzf_r_hg3:
         CALL Z,mlzf_load
         RL B
         JP mlzf_e_hg
-                ELSE
+        ELSE
 mlzf_r_dg:
         LD A,(HL)
         INC HL
@@ -785,7 +785,7 @@ mlzf_r_hg3:
         RLA
         RL B
         JP mlzf_e_hg
-                ENDIF
+        ENDIF
 
 ; n = 2 to 4: C = v + 1 with 2^n + 1 bytes by LDI.
 mlzf_n41:
@@ -844,7 +844,7 @@ mlzf_d40:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_n4:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -891,7 +891,7 @@ mlzf_r_n4v3:
         CALL Z,mlzf_load
         RL C
         JP mlzf_e_n4v
-                ELSE
+        ELSE
 mlzf_r_n4:
         LD A,(HL)
         INC HL
@@ -943,7 +943,7 @@ mlzf_r_n4v3:
         RLA
         RL C
         JP mlzf_e_n4v
-                ENDIF
+        ENDIF
 
 mlzf_d41:
         JR Z,mlzf_r_d4
@@ -998,7 +998,7 @@ mlzf_e_h4:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_d4:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1045,7 +1045,7 @@ mlzf_r_h43:
         CALL Z,mlzf_load
         RL B
         JP mlzf_e_h4
-                ELSE
+        ELSE
 mlzf_r_d4:
         LD A,(HL)
         INC HL
@@ -1097,7 +1097,7 @@ mlzf_r_h43:
         RLA
         RL B
         JP mlzf_e_h4
-                ENDIF
+        ENDIF
 
 mlzf_n31:
         JR Z,mlzf_r_n3
@@ -1143,7 +1143,7 @@ mlzf_dn30:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_n3:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1177,7 +1177,7 @@ mlzf_r_n3v2:
         CALL Z,mlzf_load
         RL C
         JP mlzf_e_n3v
-                ELSE
+        ELSE
 mlzf_r_n3:
         LD A,(HL)
         INC HL
@@ -1215,7 +1215,7 @@ mlzf_r_n3v2:
         RLA
         RL C
         JP mlzf_e_n3v
-                ENDIF
+        ENDIF
 
 mlzf_dn31:
         JR Z,mlzf_r_dn3
@@ -1262,7 +1262,7 @@ mlzf_e_hn3:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_dn3:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1309,7 +1309,7 @@ mlzf_r_hn33:
         CALL Z,mlzf_load
         RL B
         JP mlzf_e_hn3
-                ELSE
+        ELSE
 mlzf_r_dn3:
         LD A,(HL)
         INC HL
@@ -1361,7 +1361,7 @@ mlzf_r_hn33:
         RLA
         RL B
         JP mlzf_e_hn3
-                ENDIF
+        ENDIF
 
 mlzf_n21:
         JR Z,mlzf_r_n2
@@ -1399,7 +1399,7 @@ mlzf_dn20:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_n2:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1422,7 +1422,7 @@ mlzf_r_n2v1:
         CALL Z,mlzf_load
         RL C
         JP mlzf_e_n2v
-                ELSE
+        ELSE
 mlzf_r_n2:
         LD A,(HL)
         INC HL
@@ -1448,7 +1448,7 @@ mlzf_r_n2v1:
         RLA
         RL C
         JP mlzf_e_n2v
-                ENDIF
+        ENDIF
 
 mlzf_dn21:
         JR Z,mlzf_r_dn2
@@ -1491,7 +1491,7 @@ mlzf_e_hn2:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_dn2:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1538,7 +1538,7 @@ mlzf_r_hn23:
         CALL Z,mlzf_load
         RL B
         JP mlzf_e_hn2
-                ELSE
+        ELSE
 mlzf_r_dn2:
         LD A,(HL)
         INC HL
@@ -1590,7 +1590,7 @@ mlzf_r_hn23:
         RLA
         RL B
         JP mlzf_e_hn2
-                ENDIF
+        ENDIF
 
 ; n = 1: the bit tells four from five bytes, each copied by LDI alone.
 mlzf_n11:
@@ -1619,20 +1619,20 @@ mlzf_dl40:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_n1:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_n11b
         JP mlzf_n10
-                ELSE
+        ELSE
 mlzf_r_n1:
         LD A,(HL)
         INC HL
         RLA
         JP C,mlzf_n11b
         JP mlzf_n10
-                ENDIF
+        ENDIF
 
 mlzf_dl41:
         JR Z,mlzf_r_dl4
@@ -1672,7 +1672,7 @@ mlzf_e_hl4:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_dl4:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1719,7 +1719,7 @@ mlzf_r_hl43:
         CALL Z,mlzf_load
         RL B
         JP mlzf_e_hl4
-                ELSE
+        ELSE
 mlzf_r_dl4:
         LD A,(HL)
         INC HL
@@ -1771,7 +1771,7 @@ mlzf_r_hl43:
         RLA
         RL B
         JP mlzf_e_hl4
-                ENDIF
+        ENDIF
 
 mlzf_l51:
         JR Z,mlzf_r_l5
@@ -1797,20 +1797,20 @@ mlzf_dl50:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_l5:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_l51b
         JP mlzf_l50
-                ELSE
+        ELSE
 mlzf_r_l5:
         LD A,(HL)
         INC HL
         RLA
         JP C,mlzf_l51b
         JP mlzf_l50
-                ENDIF
+        ENDIF
 
 mlzf_dl51:
         JR Z,mlzf_r_dl5
@@ -1851,7 +1851,7 @@ mlzf_e_hl5:
 ; Reload stubs of the places above: the next group into A, its first bit
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
-                IF BITS16
+        IF BITS16
 mlzf_r_dl5:
         EX AF,AF'
         CALL Z,mlzf_load
@@ -1898,7 +1898,7 @@ mlzf_r_hl53:
         CALL Z,mlzf_load
         RL B
         JP mlzf_e_hl5
-                ELSE
+        ELSE
 mlzf_r_dl5:
         LD A,(HL)
         INC HL
@@ -1950,11 +1950,11 @@ mlzf_r_hl53:
         RLA
         RL B
         JP mlzf_e_hl5
-                ENDIF
+        ENDIF
 
 ; Called when no byte waited: A' and A are both zero with carry set, which
 ; becomes each byte's sentinel.
-                IF BITS16
+        IF BITS16
 mlzf_load:
         LD A,(HL)
         INC HL
@@ -1963,8 +1963,8 @@ mlzf_load:
         LD A,(HL)
         INC HL
         ADC A,A
-                IF BIGEND
+        IF BIGEND
         EX AF,AF'               ; the first byte holds the earlier bits
-                ENDIF
+        ENDIF
         RET
-                ENDIF
+        ENDIF
