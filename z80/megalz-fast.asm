@@ -197,9 +197,7 @@ mlzf_m011b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_m0:
         EX AF,AF'
@@ -254,9 +252,7 @@ mlzf_m101b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_m:
         EX AF,AF'
@@ -314,9 +310,7 @@ mlzf_m111b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_m1:
         EX AF,AF'
@@ -358,9 +352,7 @@ mlzf_s1b:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_s:
         EX AF,AF'
@@ -398,9 +390,7 @@ mlzf_d30:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_k:
         EX AF,AF'
@@ -450,9 +440,7 @@ mlzf_e_h3:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_d3:
         EX AF,AF'
@@ -610,9 +598,7 @@ mlzf_dg0:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_t:
         EX AF,AF'
@@ -683,9 +669,7 @@ mlzf_e_hg:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_dg:
         EX AF,AF'
@@ -841,9 +825,7 @@ mlzf_d40:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_n4:
         EX AF,AF'
@@ -995,9 +977,7 @@ mlzf_e_h4:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_d4:
         EX AF,AF'
@@ -1140,9 +1120,7 @@ mlzf_dn30:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_n3:
         EX AF,AF'
@@ -1259,9 +1237,7 @@ mlzf_e_hn3:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_dn3:
         EX AF,AF'
@@ -1396,9 +1372,7 @@ mlzf_dn20:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_n2:
         EX AF,AF'
@@ -1488,9 +1462,7 @@ mlzf_e_hn2:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_dn2:
         EX AF,AF'
@@ -1616,9 +1588,7 @@ mlzf_dl40:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_n1:
         EX AF,AF'
@@ -1669,9 +1639,7 @@ mlzf_e_hl4:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_dl4:
         EX AF,AF'
@@ -1794,9 +1762,7 @@ mlzf_dl50:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_l5:
         EX AF,AF'
@@ -1848,9 +1814,7 @@ mlzf_e_hl5:
         ADD A,A
         JP NC,mlzf_zero
         JP mlzf_one
-; Reload stubs of the places above: the next group into A, its first bit
-; into carry, and back. Bits that the new group is sure to hold are taken
-; here without the test for the group's end.
+; Reload stubs.
         IF BITS16
 mlzf_r_dl5:
         EX AF,AF'
