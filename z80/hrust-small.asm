@@ -30,8 +30,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 330 bytes, 8 = 318, 16be = 331, 16le-zxh = 361
-;   speed: 129.4 T/byte over the corpus, worst file 191.4 T/byte
+;   size:  16le = 305 bytes, 8 = 293, 16be = 306, 16le-zxh = 336
+;   speed: 124.2 T/byte over the corpus, worst file 179.0 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -60,131 +60,129 @@ hsts_main:
         JR hsts_main
 
 hsts_0:
-        CALL hsts_getbit
+        ADD A,A
+        CALL Z,hsts_pop
         JR C,hsts_01
-        CALL hsts_getbit
-        JR C,hsts_001
-        LD BC,1                 ; 000: one byte from 1 to 8 back
-        PUSH BC
-        LD C,0x3F
-hsts_short:                     ; C: the preset for a short displacement
-        CALL hsts_getbits
-        LD B,0xFF
-        JP hsts_copy
-
-hsts_001:
-        LD BC,2                 ; 001: two bytes
-        PUSH BC
-        CALL hsts_getbit
-        JR NC,hsts_0010
-        CALL hsts_getbit
-        LD C,0x0F
-        JR C,hsts_short         ; 00111: 5 bits
-        LD C,(HL)               ; 00110: a byte
-        INC HL
-        LD B,0xFF
+        ADD A,A
+        CALL Z,hsts_pop
+        LD BC,1
+        JP NC,hsts_one_byte     ; 000
+        INC C                   ; 001: two bytes and a class of two bits
         EX AF,AF'
-        LD A,C
-        CP 0xE0
-        JP C,hsts_copy_a
-        POP BC                  ; no copy of two bytes after all
-        CP 0xFE
-        JP NZ,hsts_three_even
-        EX AF,AF'               ; 0xFE: one more high bit from now on
-        EXX
-        SRL B
-        EXX
-        JR hsts_main
-
-hsts_0010:
-        CALL hsts_getbit        ; 00101: 257 to 512 back, 00100: 513 to 768
-        LD B,0xFD
-        JR NC,hsts_0010_b
-        INC B
-hsts_0010_b:
-        LD C,(HL)
-        INC HL
-        JP hsts_copy
-
-hsts_01:
-        CALL hsts_getbit
-        LD BC,3
-        JR NC,hsts_length       ; 010: 3 bytes
-        CALL hsts_getbit
-        JR C,hsts_0111
-        CALL hsts_getbit
-        LD C,4
-        JR C,hsts_length        ; 01101: 4 bytes
-        CALL hsts_getbit
-        JP C,hsts_three_short   ; 011001
-        CALL hsts_getbit
-        JP C,hsts_run           ; 0110001
-        LD C,2                  ; 0110000: 7 bits
-        CALL hsts_getbits
-        EX AF,AF'
-        LD A,C
-        CP 15
-        JP Z,hsts_end
-        JR NC,hsts_long
-        LD B,C                  ; below 15: the high byte of the length
-        LD C,(HL)
-        INC HL
-hsts_long:
-        EX AF,AF'
+        XOR A
         JR hsts_length
+hsts_01:
+        ADD A,A
+        CALL Z,hsts_pop
+        LD BC,3
+        JR NC,hsts_3            ; 010: 3 bytes
+        EX AF,AF'
+        LD A,C
 
-hsts_0111:
-        CALL hsts_getbit
-        LD C,5
-        JR NC,hsts_length       ; 01110: 5 bytes
-        INC C                   ; 01111: 6 bytes and up to three pairs
-        LD B,3
+; After 011 the codes go on in pairs of bits: each pair 11 adds 3 (up to
+; 15), the first other pair p ends the count, and the sum is the length
+; (01101 to 01111111111), but 3 stands for 01100. A' keeps the sum.
 hsts_pair:
-        CALL hsts_getbit
-        JR NC,hsts_pair_0
+        EX AF,AF'
+        LD C,0x7F
+        CALL hsts_getbits       ; C = 0xFC + p
+        EX AF,AF'
         INC C
-        INC C
-        CALL hsts_getbit
-        JR NC,hsts_pairs_done
-        INC C
-        DJNZ hsts_pair
-        JR hsts_pairs_done
-hsts_pair_0:
-        CALL hsts_getbit
-        JR NC,hsts_pairs_done
-        INC C
+        JR NZ,hsts_pairs_done   ; C = p - 3
+        CP 12
+        JR Z,hsts_v             ; 12 + 3: 15 and no more pairs
+        ADD A,3
+        JR hsts_pair
 hsts_pairs_done:
+        ADD A,C
+hsts_v:                         ; A = the sum - 3
         LD B,0
-
-hsts_length:                    ; BC: the length; the displacement follows
-        PUSH BC
-        CALL hsts_getbit
-        JR C,hsts_disp_1
-        CALL hsts_getbit
-        LD B,0xFE
+        ADD A,3
+        LD C,A
+        CP 3
+        JP Z,hsts_01100
+hsts_match:
+        LD A,1                  ; a match's displacement code
+hsts_length:                    ; BC: the length; A: 0 for the two-byte
+        PUSH BC                 ; match's classes, 1 for a match's
+        EX AF,AF'
+        LD C,0xFF               ; C = 0xFC + the class
+        ADD A,A
+        CALL Z,hsts_pop
+        RL C
+        ADD A,A
+        CALL Z,hsts_pop
+        RL C
+        EX AF,AF'
+        ADD A,C                 ; 0xFC + 0: 513 to 768 back, 1: 257 to 512,
+        JR Z,hsts_far           ; 2: 33 to 256, 3: 5 bits, 4: expandable
+        INC A
+        JR Z,hsts_disp_5
+        LD B,A
         LD C,(HL)
         INC HL
-        JR NC,hsts_copy         ; 00: 257 to 512 back
-        INC B                   ; 01: 33 to 256 back, or a three-byte code
-        EX AF,AF'
+        INC A
+        JR NZ,hsts_copy_a
         LD A,C
         CP 0xE0
         JR C,hsts_copy_a
-        POP BC                  ; the length read is void
-        XOR 0x80                ; the odd key: rotated, it flips bit 0
-hsts_three_even:
+        POP BC                  ; 0xE0 and up: no match after all
+        DEC C
+        DEC C
+        JR Z,hsts_even          ; after 00110: even displacement, or 0xFE
+        XOR 0x80                ; after class 01: odd; rotated, this flips
+hsts_even:                      ; bit 0, and the byte is no longer 0xFE
+        CP 0xFE
+        JR Z,hsts_expand
         RLCA
         XOR 2
         SUB 15
         LD C,A
         EX AF,AF'
-        JR hsts_three
+hsts_three:                     ; C: the displacement, 1 to 79 back
+        LD B,(HL)               ; the middle byte is read before anything is
+        INC HL                  ; written, as zirp's reader does
+        PUSH HL
+        LD H,0xFF
+        LD L,C
+        ADD HL,DE
+        LDI                     ; C stays above 0, so B survives
+        EX DE,HL
+        LD (HL),B
+        INC HL
+        EX DE,HL
+        INC HL
+        LDI
+        POP HL
+        JP hsts_main
 
-hsts_disp_1:
-        CALL hsts_getbit
+hsts_3:
+        EX AF,AF'
+        JR hsts_match
+
+hsts_expand:                    ; 0xFE: one more high bit from now on
+        EX AF,AF'
+        EXX
+        SRL B
+        EXX
+        JP hsts_main
+
+hsts_one_byte:                  ; one byte from 1 to 8 back
+        PUSH BC
+        LD C,0x3F
+        JR hsts_short
+
+hsts_disp_5:
+        EX AF,AF'
         LD C,0x0F
-        JP NC,hsts_short        ; 10: 5 bits
-        EXX                     ; 11: the expandable class
+hsts_short:                     ; C: the preset of a short displacement
+        CALL hsts_getbits
+        LD B,0xFF
+        JR hsts_copy
+
+hsts_far:                       ; the expandable class
+        EX AF,AF'
+        EXX
         PUSH BC
         EXX
         POP BC
@@ -208,28 +206,30 @@ hsts_copy:                      ; BC: the displacement; the length on the stack
         POP HL
         JP hsts_main
 
-hsts_three_short:
+hsts_01100:
+        EX AF,AF'
+        CALL hsts_getbit
         LD C,0x1F
+        JR NC,hsts_0110_0
+        CALL hsts_getbits       ; 011001: 4 bits, 1 to 16 back
+        JR hsts_three
+hsts_0110_0:
+        CALL hsts_getbit
+        LD C,0x10
+        JR C,hsts_run           ; 0110001
+        LD C,2                  ; 0110000: 7 bits
         CALL hsts_getbits
-hsts_three:                     ; C: the displacement, 1 to 79 back
-        LD B,(HL)               ; the middle byte is read before anything is
-        INC HL                  ; written, as zirp's reader does
-        PUSH HL
-        LD H,0xFF
-        LD L,C
-        ADD HL,DE
-        LDI                     ; C stays above 0, so B survives
-        EX DE,HL
-        LD (HL),B
+        EX AF,AF'
+        LD A,C
+        CP 15
+        JR Z,hsts_end
+        JP NC,hsts_match        ; 16 and up: the length itself
+        LD B,C                  ; below 15: the high byte of the length
+        LD C,(HL)
         INC HL
-        EX DE,HL
-        INC HL
-        LDI
-        POP HL
-        JP hsts_main
+        JP hsts_match
 
 hsts_run:
-        LD C,0x10
         CALL hsts_getbits
         EX AF,AF'
         LD A,C
@@ -237,7 +237,6 @@ hsts_run:
         ADD A,12
         LD C,A
         EX AF,AF'
-        LD B,0
         LDIR
         JP hsts_main
 
@@ -268,7 +267,12 @@ hsts_end:
         RET
 
 hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
-        CALL hsts_getbit
+        ADD A,A                 ; (two bits a round: fewer jumps)
+        CALL Z,hsts_pop
+        RL C
+        RET C
+        ADD A,A
+        CALL Z,hsts_pop
         RL C
         JR NC,hsts_getbits
         RET
