@@ -39,8 +39,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  8 = 1769 bytes, 16le = 1843 bytes, 16be = 1844 bytes
-;   speed: 54.57 T/byte over the corpus, worst file 71.46 T/byte
+;   size:  8 = 1762 bytes, 16le = 1836 bytes, 16be = 1837 bytes
+;   speed: 54.37 T/byte over the corpus, worst file 71.08 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout)
 
 mlzf_depack:
@@ -92,9 +92,22 @@ mlzf_run:
         JR mlzf_run            ; carry is set: the new sentinel
 ; The first bit of a code: 1 a literal, 0 a match. Literals go four to a
 ; round: the next literal's flag falls through (34 T a literal in all).
+; 001 and a byte: two bytes from byte - 256 back. The most frequent copy
+; of one path, so it is the one that falls into the literals.
+mlzf_s1:
+        JR Z,mlzf_r_s
+mlzf_s1b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        INC HL
 mlzf_next:
         ADD A,A
-        JR NC,mlzf_zero
+        JP NC,mlzf_zero
 mlzf_one:
         JR Z,mlzf_run
         LDI
@@ -121,7 +134,7 @@ mlzf_zero:
         JP C,mlzf_k1
 mlzf_k0:
         ADD A,A
-        JP C,mlzf_s1
+        JR C,mlzf_s1
 mlzf_s0:
 ; 000 vvv: one byte from v - 8 back. A tree of the three bits leads to a
 ; copy for each displacement; one and two back go through DE and HL swapped,
@@ -158,12 +171,23 @@ mlzf_m001b:
 ; into carry, and back. Bits that the new group is sure to hold are taken
 ; here without the test for the group's end.
         IF BITS16
+mlzf_r_s:
+        EX AF,AF'
+        CALL Z,mlzf_load
+        JP C,mlzf_s1b
+        JP mlzf_s0
 mlzf_r_m00:
         EX AF,AF'
         CALL Z,mlzf_load
         JP C,mlzf_m001b
         JP mlzf_m000
         ELSE
+mlzf_r_s:
+        LD A,(HL)
+        INC HL
+        RLA
+        JP C,mlzf_s1b
+        JP mlzf_s0
 mlzf_r_m00:
         LD A,(HL)
         INC HL
@@ -335,37 +359,6 @@ mlzf_r_m11:
         RLA
         JP C,mlzf_m111b
         JP mlzf_m110
-        ENDIF
-
-; 001 and a byte: two bytes from byte - 256 back.
-mlzf_s1:
-        JR Z,mlzf_r_s
-mlzf_s1b:
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        POP HL
-        INC HL
-        ADD A,A
-        JP NC,mlzf_zero
-        JP mlzf_one
-; Reload stubs.
-        IF BITS16
-mlzf_r_s:
-        EX AF,AF'
-        CALL Z,mlzf_load
-        JP C,mlzf_s1b
-        JP mlzf_s0
-        ELSE
-mlzf_r_s:
-        LD A,(HL)
-        INC HL
-        RLA
-        JP C,mlzf_s1b
-        JP mlzf_s0
         ENDIF
 
 mlzf_k1:
