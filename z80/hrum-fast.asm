@@ -30,32 +30,270 @@ hrmf_head:                      ; kept on the stack: in place they are
         SCF                     ; see hrmf_load
         CALL hrmf_load
         LDI                     ; the first byte comes raw
+        JP hrmf_loop
+hrmf_p1:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b1
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b1
+hrmf_p2:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b2
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b2
+hrmf_p3:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b3
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b3
+hrmf_p4:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b4
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b4
+hrmf_p5:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b5
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b5
 hrmf_loop:
         ADD A,A                 ; 1: a literal
-        CALL Z,hrmf_next
+        JR Z,hrmf_p1
+hrmf_b1:
         JR NC,hrmf_match
 hrmf_literal:
         LDI
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p2
+hrmf_b2:
+        JR NC,hrmf_match
+        LDI
+        ADD A,A
+        JR Z,hrmf_p3
+hrmf_b3:
+        JR NC,hrmf_match
+        LDI
+        ADD A,A
+        JR Z,hrmf_p4
+hrmf_b4:
+        JR NC,hrmf_match
+        LDI
+        ADD A,A
+        JR Z,hrmf_p5
+hrmf_b5:
         JR C,hrmf_literal
 hrmf_match:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p6
+hrmf_b6:
         JR C,hrmf_three
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p7
+hrmf_b7:
         JR C,hrmf_two
 ; 000: one byte, three bits v: displacement v - 8.
         LD C,0x1F               ; C = 0xF8 + v after three bits
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p8
+hrmf_b8:
         RL C
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p9
+hrmf_b9:
         RL C
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p10
+hrmf_b10:
         RL C
         PUSH HL
         LD L,C
@@ -64,6 +302,86 @@ hrmf_match:
         LDI
         POP HL
         JP hrmf_loop
+hrmf_p6:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b6
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b6
+hrmf_p7:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b7
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b7
+hrmf_p8:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b8
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b8
+hrmf_p9:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b9
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b9
+hrmf_p10:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b10
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b10
 ; 001: two bytes, the displacement byte - 256.
 hrmf_two:
         PUSH HL
@@ -77,11 +395,13 @@ hrmf_two:
         JP hrmf_loop
 hrmf_three:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p11
+hrmf_b11:
         JR C,hrmf_long
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
-        CALL Z,hrmf_next
+        JR Z,hrmf_p12
+hrmf_b12:
         JR C,hrmf_three_far
         PUSH HL
         LD L,(HL)
@@ -93,19 +413,37 @@ hrmf_three:
         POP HL
         INC HL
         JP hrmf_loop
+hrmf_p11:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b11
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b11
+hrmf_p12:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b12
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b12
 hrmf_three_far:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
         LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p13
+hrmf_b13:
         RL B
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p14
+hrmf_b14:
         RL B
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p15
+hrmf_b15:
         RL B
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p16
+hrmf_b16:
         RL B
         PUSH HL
         LD L,(HL)
@@ -117,75 +455,688 @@ hrmf_three_far:                 ; 1, four bits h and a byte: h * 256 + byte - 40
         POP HL
         INC HL
         JP hrmf_loop
+hrmf_p13:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b13
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b13
+hrmf_p14:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b14
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b14
+hrmf_p15:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b15
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b15
+hrmf_p16:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b16
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b16
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own.
 hrmf_long:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p17
+hrmf_b17:
         JR C,hrmf_g1_high
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p18
+hrmf_b18:
         LD BC,4
-        JR C,hrmf_disp
+        JP C,hrmf_disp
 ; 01100: the length in a byte, 0 for the end of the stream.
         LD C,(HL)
         INC HL
         INC C
         DEC C
-        JR NZ,hrmf_disp
+        JP NZ,hrmf_disp
         JP hrmf_end
+hrmf_p17:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b17
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b17
+hrmf_p18:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b18
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b18
 hrmf_g1_high:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p19
+hrmf_b19:
         LD BC,5
-        JR NC,hrmf_disp
+        JP NC,hrmf_disp
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p20
+hrmf_b20:
         JR C,hrmf_g2_high
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p21
+hrmf_b21:
         LD BC,6
-        JR NC,hrmf_disp
+        JP NC,hrmf_disp
         INC C
-        JR hrmf_disp
+        JP hrmf_disp
+hrmf_p19:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b19
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b19
+hrmf_p20:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b20
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b20
+hrmf_p21:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b21
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b21
 hrmf_g2_high:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p22
+hrmf_b22:
         LD BC,8
-        JR NC,hrmf_disp
+        JP NC,hrmf_disp
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p23
+hrmf_b23:
         JR C,hrmf_g3_high
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p24
+hrmf_b24:
         LD BC,9
-        JR NC,hrmf_disp
+        JP NC,hrmf_disp
         INC C
-        JR hrmf_disp
+        JP hrmf_disp
+hrmf_p22:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b22
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b22
+hrmf_p23:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b23
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b23
+hrmf_p24:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b24
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b24
 hrmf_g3_high:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p25
+hrmf_b25:
         LD BC,11
-        JR NC,hrmf_disp
+        JP NC,hrmf_disp
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p26
+hrmf_b26:
         JR C,hrmf_g4_high
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p27
+hrmf_b27:
         LD BC,12
-        JR NC,hrmf_disp
+        JP NC,hrmf_disp
         INC C
-        JR hrmf_disp
+        JP hrmf_disp
+hrmf_p25:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b25
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b25
+hrmf_p26:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b26
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b26
+hrmf_p27:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b27
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b27
 hrmf_g4_high:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p28
+hrmf_b28:
         LD BC,14
-        JR NC,hrmf_disp
+        JP NC,hrmf_disp
         INC C
 ; The displacement code of a match of 4 to 255 bytes, BC = its length.
 hrmf_disp:
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p29
+hrmf_b29:
         JR C,hrmf_far
         PUSH HL
         LD L,(HL)
@@ -198,16 +1149,20 @@ hrmf_disp:
 hrmf_far:
         LD B,0x0F
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p30
+hrmf_b30:
         RL B
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p31
+hrmf_b31:
         RL B
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p32
+hrmf_b32:
         RL B
         ADD A,A
-        CALL Z,hrmf_next
+        JR Z,hrmf_p33
+hrmf_b33:
         RL B
         PUSH HL
         LD L,(HL)
@@ -218,7 +1173,183 @@ hrmf_far:
         POP HL
         INC HL
         JP hrmf_loop
-
+hrmf_p28:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b28
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b28
+hrmf_p29:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b29
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b29
+hrmf_p30:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b30
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b30
+hrmf_p31:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b31
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b31
+hrmf_p32:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b32
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b32
+hrmf_p33:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b33
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b33
 hrmf_end:
         IF ZXHEADER
         POP AF                  ; 0x10 0x10
@@ -237,25 +1368,13 @@ hrmf_tail:
         ENDIF
         RET
 
-; The bit reservoir is A: the bits of one byte of the group but its lowest,
-; with a sentinel in the place of that bit, so that ADD A,A leaves A zero
-; exactly when the lowest bit is asked for; that bit then comes from here.
-        IF BITS16
-; The byte with the later bits waits in A', already with its sentinel, and
-; the lowest bit of the byte in A waits in the carry of F', whose Z is clear.
-; So the first time A runs empty in a group, EX AF,AF' alone hands over the
-; bit and the next byte, and leaves A' zero with Z set: the second time, the
-; group is used up. The lowest bit of the later byte is kept in C'.
-hrmf_next:
-        EX AF,AF'
-        RET NZ
-; Hands out the last bit of the group and loads the next one. Entered with
-; carry set, which RR A below turns into a clear Z in F'.
+; Hands out the last bit of the group and loads the next one.
 hrmf_load:
+        IF BITS16
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A
-        INC HL
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
         LD A,(HL)
         SET 0,A
         EX AF,AF'
@@ -270,11 +1389,12 @@ hrmf_load:
         LD A,(HL)
         INC HL
         INC HL
+        SET 0,A
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A
-        DEC HL
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
         LD A,(HL)
         SET 0,A
         EX AF,AF'
@@ -286,18 +1406,14 @@ hrmf_load:
         EXX
         LD A,(HL)
         INC HL
-        ENDIF
         SET 0,A
-        RET
+        ENDIF
         ELSE
-; The lowest bit of the byte in A waits in the carry of F'.
-hrmf_next:
-hrmf_load:
         LD A,(HL)
         RRCA
         EX AF,AF'               ; the byte's lowest bit in, the old one out
         LD A,(HL)
         INC HL
         SET 0,A
-        RET
         ENDIF
+        RET
