@@ -95,7 +95,10 @@ hstf_0:
         ADD HL,DE
         LDI
         POP HL
-        JP hstf_main
+        ADD A,A                 ; the next code's first bit, here rather
+        CALL Z,hstf_pop         ; than behind a jump
+        JP C,hstf_literal
+        JP hstf_0
 
 hstf_001:
         ADD A,A
@@ -130,7 +133,10 @@ hstf_copy2:                     ; BC: the displacement of a two-byte match
         LDI
         LDI
         POP HL
-        JP hstf_main
+        ADD A,A                 ; the next code's first bit, here rather
+        CALL Z,hstf_pop         ; than behind a jump
+        JP C,hstf_literal
+        JP hstf_0
 
 hstf_00110:
         LD C,(HL)               ; 00110: 33 to 256 back, unless 0xE0 and up
@@ -159,7 +165,10 @@ hstf_expand:                    ; 0xFE: one more high bit from now on
         SBC HL,DE
         EX DE,HL
         EXX
-        JP hstf_main
+        ADD A,A                 ; the next code's first bit, here rather
+        CALL Z,hstf_pop         ; than behind a jump
+        JP C,hstf_literal
+        JP hstf_0
 
 hstf_0010:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
@@ -304,7 +313,10 @@ hstf_three:                     ; C: the displacement, 1 to 79 back
         INC HL
         LDI
         POP HL
-        JP hstf_main
+        ADD A,A                 ; the next code's first bit, here rather
+        CALL Z,hstf_pop         ; than behind a jump
+        JP C,hstf_literal
+        JP hstf_0
 
 hstf_011:
         ADD A,A
@@ -312,7 +324,7 @@ hstf_011:
         JR C,hstf_0111
         ADD A,A
         CALL Z,hstf_pop
-        JR NC,hstf_01100
+        JP NC,hstf_01100
         LD IX,hstf_copy_end-8   ; 01101: 4 bytes
         JP hstf_disp
 
@@ -323,30 +335,54 @@ hstf_0111:
         LD IX,hstf_copy_end-10  ; 01110: 5 bytes
         JP hstf_disp
 
-hstf_pairs:                     ; 01111: 6 bytes and up to three pairs
-        LD BC,0x03FA            ; C: minus the length, B: pairs left
-hstf_pair:
+hstf_pairs:                     ; 01111: 6 bytes and up to three pairs, each
+                                ; pair decoded in place with its own copy
+hstf_pairs_6:
         ADD A,A
         CALL Z,hstf_pop
-        JR NC,hstf_pair_0
-        DEC C
-        DEC C
+        JR C,hstf_pairs_6_1
         ADD A,A
         CALL Z,hstf_pop
-        JR NC,hstf_pairs_done
-        DEC C
-        DJNZ hstf_pair
-        JR hstf_pairs_done
-hstf_pair_0:
+        LD IX,hstf_copy_end-12
+        JP NC,hstf_disp
+        LD IX,hstf_copy_end-14
+        JP hstf_disp
+hstf_pairs_6_1:
         ADD A,A
         CALL Z,hstf_pop
-        JR NC,hstf_pairs_done
-        DEC C
-hstf_pairs_done:
-        LD B,0xFF
-        LD IX,hstf_copy_end
-        ADD IX,BC
-        ADD IX,BC
+        LD IX,hstf_copy_end-16
+        JP NC,hstf_disp
+hstf_pairs_9:
+        ADD A,A
+        CALL Z,hstf_pop
+        JR C,hstf_pairs_9_1
+        ADD A,A
+        CALL Z,hstf_pop
+        LD IX,hstf_copy_end-18
+        JP NC,hstf_disp
+        LD IX,hstf_copy_end-20
+        JP hstf_disp
+hstf_pairs_9_1:
+        ADD A,A
+        CALL Z,hstf_pop
+        LD IX,hstf_copy_end-22
+        JP NC,hstf_disp
+hstf_pairs_12:
+        ADD A,A
+        CALL Z,hstf_pop
+        JR C,hstf_pairs_12_1
+        ADD A,A
+        CALL Z,hstf_pop
+        LD IX,hstf_copy_end-24
+        JP NC,hstf_disp
+        LD IX,hstf_copy_end-26
+        JP hstf_disp
+hstf_pairs_12_1:
+        ADD A,A
+        CALL Z,hstf_pop
+        LD IX,hstf_copy_end-28
+        JP NC,hstf_disp
+        LD IX,hstf_copy_end-30
         JP hstf_disp
 
 hstf_01100:
@@ -388,7 +424,10 @@ hstf_long:                      ; HL: the source, the stream pointer stacked
         POP BC
         LDIR
         POP HL
-        JP hstf_main
+        ADD A,A                 ; the next code's first bit, here rather
+        CALL Z,hstf_pop         ; than behind a jump
+        JP C,hstf_literal
+        JP hstf_0
 
 hstf_run:                       ; 4 bits: 12 to 42 bytes stored as they are
         LD BC,0x10FF
@@ -405,7 +444,10 @@ hstf_run_bits:
         LD B,0
         POP AF
         LDIR
-        JP hstf_main
+        ADD A,A                 ; the next code's first bit, here rather
+        CALL Z,hstf_pop         ; than behind a jump
+        JP C,hstf_literal
+        JP hstf_0
 
 hstf_copy_15:                   ; a match of n bytes enters 2n bytes before
         LDI                     ; the end
@@ -425,7 +467,10 @@ hstf_copy_15:                   ; a match of n bytes enters 2n bytes before
         LDI
 hstf_copy_end:
         POP HL
-        JP hstf_main
+        ADD A,A                 ; the next code's first bit, here rather
+        CALL Z,hstf_pop         ; than behind a jump
+        JP C,hstf_literal
+        JP hstf_0
 
 hstf_end:
         POP AF
