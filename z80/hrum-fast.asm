@@ -301,11 +301,103 @@ hrmf_b10:
         ADD HL,DE
         LDI
         POP HL
-        JP hrmf_loop
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p11
+hrmf_b11:
+        JP C,hrmf_literal
+        JP hrmf_match
 hrmf_p6:
         IF BITS16
         EX AF,AF'
         JR NZ,hrmf_b6
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b6
+hrmf_p7:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b7
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b7
+hrmf_p8:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b8
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b8
+hrmf_p9:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b9
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b9
+hrmf_p10:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b10
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b10
+hrmf_p11:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b11
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b11
+; 001: two bytes, the displacement byte - 256.
+hrmf_two:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p12
+hrmf_b12:
+        JP C,hrmf_literal
+        JP hrmf_match
+hrmf_p12:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b12
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b12
+hrmf_three:
+        ADD A,A
+        JR Z,hrmf_p13
+hrmf_b13:
+        JP C,hrmf_long
+; 010: three bytes and a displacement code.
+        ADD A,A                 ; 0 and a byte: byte - 256
+        JR Z,hrmf_p14
+hrmf_b14:
+        JR C,hrmf_three_far
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p15
+hrmf_b15:
+        JP C,hrmf_literal
+        JP hrmf_match
+hrmf_p13:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b13
         ENDIF
         IF BITS16
         IF BIGEND
@@ -353,97 +445,128 @@ hrmf_p6:
         INC HL
         SET 0,A
         ENDIF
-        JP hrmf_b6
-hrmf_p7:
+        JP hrmf_b13
+hrmf_p14:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b7
+        JR NZ,hrmf_b14
         ENDIF
-        CALL hrmf_load
-        JP hrmf_b7
-hrmf_p8:
         IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
         EX AF,AF'
-        JR NZ,hrmf_b8
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b8
-hrmf_p9:
-        IF BITS16
-        EX AF,AF'
-        JR NZ,hrmf_b9
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b9
-hrmf_p10:
-        IF BITS16
-        EX AF,AF'
-        JR NZ,hrmf_b10
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b10
-; 001: two bytes, the displacement byte - 256.
-hrmf_two:
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        POP HL
+        LD A,(HL)
         INC HL
-        JP hrmf_loop
-hrmf_three:
-        ADD A,A
-        JR Z,hrmf_p11
-hrmf_b11:
-        JR C,hrmf_long
-; 010: three bytes and a displacement code.
-        ADD A,A                 ; 0 and a byte: byte - 256
-        JR Z,hrmf_p12
-hrmf_b12:
-        JR C,hrmf_three_far
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        LDI
-        POP HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
         INC HL
-        JP hrmf_loop
-hrmf_p11:
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b14
+hrmf_p15:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b11
+        JR NZ,hrmf_b15
         ENDIF
-        CALL hrmf_load
-        JP hrmf_b11
-hrmf_p12:
         IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
         EX AF,AF'
-        JR NZ,hrmf_b12
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
         ENDIF
-        CALL hrmf_load
-        JP hrmf_b12
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b15
 hrmf_three_far:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
         LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
-        JR Z,hrmf_p13
-hrmf_b13:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p14
-hrmf_b14:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p15
-hrmf_b15:
-        RL B
-        ADD A,A
         JR Z,hrmf_p16
 hrmf_b16:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p17
+hrmf_b17:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p18
+hrmf_b18:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p19
+hrmf_b19:
         RL B
         PUSH HL
         LD L,(HL)
@@ -454,54 +577,63 @@ hrmf_b16:
         LDI
         POP HL
         INC HL
-        JP hrmf_loop
-hrmf_p13:
-        IF BITS16
-        EX AF,AF'
-        JR NZ,hrmf_b13
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b13
-hrmf_p14:
-        IF BITS16
-        EX AF,AF'
-        JR NZ,hrmf_b14
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b14
-hrmf_p15:
-        IF BITS16
-        EX AF,AF'
-        JR NZ,hrmf_b15
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b15
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p20
+hrmf_b20:
+        JP C,hrmf_literal
+        JP hrmf_match
 hrmf_p16:
         IF BITS16
         EX AF,AF'
         JR NZ,hrmf_b16
         ENDIF
-        CALL hrmf_load
-        JP hrmf_b16
-; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
-; while the last was 3, four at most. Each group is a branch of its own.
-hrmf_long:
-        ADD A,A
-        JR Z,hrmf_p17
-hrmf_b17:
-        JR C,hrmf_g1_high
-        ADD A,A
-        JR Z,hrmf_p18
-hrmf_b18:
-        LD BC,4
-        JP C,hrmf_disp
-; 01100: the length in a byte, 0 for the end of the stream.
-        LD C,(HL)
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
         INC HL
-        INC C
-        DEC C
-        JP NZ,hrmf_disp
-        JP hrmf_end
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b16
 hrmf_p17:
         IF BITS16
         EX AF,AF'
@@ -606,23 +738,6 @@ hrmf_p18:
         SET 0,A
         ENDIF
         JP hrmf_b18
-hrmf_g1_high:
-        ADD A,A
-        JR Z,hrmf_p19
-hrmf_b19:
-        LD BC,5
-        JP NC,hrmf_disp
-        ADD A,A
-        JR Z,hrmf_p20
-hrmf_b20:
-        JR C,hrmf_g2_high
-        ADD A,A
-        JR Z,hrmf_p21
-hrmf_b21:
-        LD BC,6
-        JP NC,hrmf_disp
-        INC C
-        JP hrmf_disp
 hrmf_p19:
         IF BITS16
         EX AF,AF'
@@ -727,6 +842,28 @@ hrmf_p20:
         SET 0,A
         ENDIF
         JP hrmf_b20
+; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
+; while the last was 3, four at most. Each group is a branch of its own,
+; which points IX into the chain of LDIs for its length.
+hrmf_long:
+        ADD A,A
+        JR Z,hrmf_p21
+hrmf_b21:
+        JR C,hrmf_g1_high
+        ADD A,A
+        JR Z,hrmf_p22
+hrmf_b22:
+        LD IX,hrmf_chain+22
+        JP C,hrmf_disp
+; 01100: the length in a byte, 0 for the end of the stream.
+        LD B,0
+        LD C,(HL)
+        INC HL
+        LD IX,hrmf_ldir
+        INC C
+        DEC C
+        JP NZ,hrmf_disp
+        JP hrmf_end
 hrmf_p21:
         IF BITS16
         EX AF,AF'
@@ -779,23 +916,6 @@ hrmf_p21:
         SET 0,A
         ENDIF
         JP hrmf_b21
-hrmf_g2_high:
-        ADD A,A
-        JR Z,hrmf_p22
-hrmf_b22:
-        LD BC,8
-        JP NC,hrmf_disp
-        ADD A,A
-        JR Z,hrmf_p23
-hrmf_b23:
-        JR C,hrmf_g3_high
-        ADD A,A
-        JR Z,hrmf_p24
-hrmf_b24:
-        LD BC,9
-        JP NC,hrmf_disp
-        INC C
-        JP hrmf_disp
 hrmf_p22:
         IF BITS16
         EX AF,AF'
@@ -848,6 +968,23 @@ hrmf_p22:
         SET 0,A
         ENDIF
         JP hrmf_b22
+hrmf_g1_high:
+        ADD A,A
+        JR Z,hrmf_p23
+hrmf_b23:
+        LD IX,hrmf_chain+20
+        JP NC,hrmf_disp
+        ADD A,A
+        JR Z,hrmf_p24
+hrmf_b24:
+        JR C,hrmf_g2_high
+        ADD A,A
+        JR Z,hrmf_p25
+hrmf_b25:
+        LD IX,hrmf_chain+18
+        JP NC,hrmf_disp
+        LD IX,hrmf_chain+16
+        JP hrmf_disp
 hrmf_p23:
         IF BITS16
         EX AF,AF'
@@ -952,23 +1089,6 @@ hrmf_p24:
         SET 0,A
         ENDIF
         JP hrmf_b24
-hrmf_g3_high:
-        ADD A,A
-        JR Z,hrmf_p25
-hrmf_b25:
-        LD BC,11
-        JP NC,hrmf_disp
-        ADD A,A
-        JR Z,hrmf_p26
-hrmf_b26:
-        JR C,hrmf_g4_high
-        ADD A,A
-        JR Z,hrmf_p27
-hrmf_b27:
-        LD BC,12
-        JP NC,hrmf_disp
-        INC C
-        JP hrmf_disp
 hrmf_p25:
         IF BITS16
         EX AF,AF'
@@ -1021,6 +1141,23 @@ hrmf_p25:
         SET 0,A
         ENDIF
         JP hrmf_b25
+hrmf_g2_high:
+        ADD A,A
+        JR Z,hrmf_p26
+hrmf_b26:
+        LD IX,hrmf_chain+14
+        JP NC,hrmf_disp
+        ADD A,A
+        JR Z,hrmf_p27
+hrmf_b27:
+        JR C,hrmf_g3_high
+        ADD A,A
+        JR Z,hrmf_p28
+hrmf_b28:
+        LD IX,hrmf_chain+12
+        JP NC,hrmf_disp
+        LD IX,hrmf_chain+10
+        JP hrmf_disp
 hrmf_p26:
         IF BITS16
         EX AF,AF'
@@ -1125,54 +1262,6 @@ hrmf_p27:
         SET 0,A
         ENDIF
         JP hrmf_b27
-hrmf_g4_high:
-        ADD A,A
-        JR Z,hrmf_p28
-hrmf_b28:
-        LD BC,14
-        JP NC,hrmf_disp
-        INC C
-; The displacement code of a match of 4 to 255 bytes, BC = its length.
-hrmf_disp:
-        ADD A,A
-        JR Z,hrmf_p29
-hrmf_b29:
-        JR C,hrmf_far
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        ADD HL,DE
-        LDIR
-        POP HL
-        INC HL
-        JP hrmf_loop
-hrmf_far:
-        LD B,0x0F
-        ADD A,A
-        JR Z,hrmf_p30
-hrmf_b30:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p31
-hrmf_b31:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p32
-hrmf_b32:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p33
-hrmf_b33:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-        LD B,0
-        ADD HL,DE
-        LDIR
-        POP HL
-        INC HL
-        JP hrmf_loop
 hrmf_p28:
         IF BITS16
         EX AF,AF'
@@ -1225,6 +1314,23 @@ hrmf_p28:
         SET 0,A
         ENDIF
         JP hrmf_b28
+hrmf_g3_high:
+        ADD A,A
+        JR Z,hrmf_p29
+hrmf_b29:
+        LD IX,hrmf_chain+8
+        JP NC,hrmf_disp
+        ADD A,A
+        JR Z,hrmf_p30
+hrmf_b30:
+        JR C,hrmf_g4_high
+        ADD A,A
+        JR Z,hrmf_p31
+hrmf_b31:
+        LD IX,hrmf_chain+6
+        JP NC,hrmf_disp
+        LD IX,hrmf_chain+4
+        JP hrmf_disp
 hrmf_p29:
         IF BITS16
         EX AF,AF'
@@ -1334,14 +1440,173 @@ hrmf_p31:
         EX AF,AF'
         JR NZ,hrmf_b31
         ENDIF
-        CALL hrmf_load
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b31
+hrmf_g4_high:
+        ADD A,A
+        JR Z,hrmf_p32
+hrmf_b32:
+        LD IX,hrmf_chain+2
+        JP NC,hrmf_disp
+        LD IX,hrmf_chain+0
+; The displacement code of a match of 4 to 255 bytes.
+hrmf_disp:
+        ADD A,A
+        JR Z,hrmf_p33
+hrmf_b33:
+        JR C,hrmf_far
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP (IX)
+hrmf_far:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p34
+hrmf_b34:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p35
+hrmf_b35:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p36
+hrmf_b36:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p37
+hrmf_b37:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        JP (IX)
+hrmf_ldir:                      ; 16 to 255 bytes, C = the length
+        LD B,0
+        LDIR
+        JR hrmf_copied
+hrmf_chain:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_copied:
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p38
+hrmf_b38:
+        JP C,hrmf_literal
+        JP hrmf_match
 hrmf_p32:
         IF BITS16
         EX AF,AF'
         JR NZ,hrmf_b32
         ENDIF
-        CALL hrmf_load
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b32
 hrmf_p33:
         IF BITS16
@@ -1350,6 +1615,131 @@ hrmf_p33:
         ENDIF
         CALL hrmf_load
         JP hrmf_b33
+hrmf_p34:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b34
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b34
+hrmf_p35:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b35
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b35
+hrmf_p36:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b36
+        ENDIF
+        CALL hrmf_load
+        JP hrmf_b36
+hrmf_p37:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b37
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b37
+hrmf_p38:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b38
+        ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b38
 hrmf_end:
         IF ZXHEADER
         POP AF                  ; 0x10 0x10
