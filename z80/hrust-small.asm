@@ -30,7 +30,7 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 305 bytes, 8 = 293, 16be = 306, 16le-zxh = 336
+;   size:  16le = 298 bytes, 8 = 286, 16be = 299, 16le-zxh = 331
 ;   speed: 124.2 T/byte over the corpus, worst file 179.0 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
@@ -66,7 +66,7 @@ hsts_0:
         ADD A,A
         CALL Z,hsts_pop
         LD BC,1
-        JP NC,hsts_one_byte     ; 000
+        JR NC,hsts_one_byte     ; 000
         INC C                   ; 001: two bytes and a class of two bits
         EX AF,AF'
         XOR A
@@ -93,6 +93,15 @@ hsts_pair:
         JR Z,hsts_v             ; 12 + 3: 15 and no more pairs
         ADD A,3
         JR hsts_pair
+hsts_3:
+        EX AF,AF'
+        JR hsts_match
+
+hsts_one_byte:                  ; one byte from 1 to 8 back
+        PUSH BC
+        LD C,0x3F
+        JP hsts_short
+
 hsts_pairs_done:
         ADD A,C
 hsts_v:                         ; A = the sum - 3
@@ -100,7 +109,44 @@ hsts_v:                         ; A = the sum - 3
         ADD A,3
         LD C,A
         CP 3
-        JP Z,hsts_01100
+        JR NZ,hsts_match
+hsts_01100:
+        EX AF,AF'
+        CALL hsts_getbit
+        LD C,0x1F
+        JR NC,hsts_0110_0
+        CALL hsts_getbits       ; 011001: 4 bits, 1 to 16 back
+        JR hsts_three
+hsts_0110_0:
+        CALL hsts_getbit
+        LD C,0x10
+        JR C,hsts_run           ; 0110001
+        LD C,2                  ; 0110000: 7 bits
+        CALL hsts_getbits
+        EX AF,AF'
+        LD A,C
+        CP 15
+        IF ZXHEADER
+        JP Z,hsts_end
+        ELSE
+        RET Z                   ; the end marker
+        ENDIF
+        JR NC,hsts_match        ; 16 and up: the length itself
+        LD B,C                  ; below 15: the high byte of the length
+        LD C,(HL)
+        INC HL
+        JR hsts_match
+
+hsts_run:
+        CALL hsts_getbits
+        EX AF,AF'
+        LD A,C
+        ADD A,A
+        ADD A,12
+        LD C,A
+        EX AF,AF'
+        LDIR
+        JR hsts_next
 hsts_match:
         LD A,1                  ; a match's displacement code
 hsts_length:                    ; BC: the length; A: 0 for the two-byte
@@ -154,23 +200,14 @@ hsts_three:                     ; C: the displacement, 1 to 79 back
         INC HL
         LDI
         POP HL
-        JP hsts_main
-
-hsts_3:
-        EX AF,AF'
-        JR hsts_match
+        JR hsts_next
 
 hsts_expand:                    ; 0xFE: one more high bit from now on
         EX AF,AF'
         EXX
         SRL B
         EXX
-        JP hsts_main
-
-hsts_one_byte:                  ; one byte from 1 to 8 back
-        PUSH BC
-        LD C,0x3F
-        JR hsts_short
+        JR hsts_next
 
 hsts_disp_5:
         EX AF,AF'
@@ -204,40 +241,7 @@ hsts_copy:                      ; BC: the displacement; the length on the stack
         POP BC
         LDIR
         POP HL
-        JP hsts_main
-
-hsts_01100:
-        EX AF,AF'
-        CALL hsts_getbit
-        LD C,0x1F
-        JR NC,hsts_0110_0
-        CALL hsts_getbits       ; 011001: 4 bits, 1 to 16 back
-        JR hsts_three
-hsts_0110_0:
-        CALL hsts_getbit
-        LD C,0x10
-        JR C,hsts_run           ; 0110001
-        LD C,2                  ; 0110000: 7 bits
-        CALL hsts_getbits
-        EX AF,AF'
-        LD A,C
-        CP 15
-        JR Z,hsts_end
-        JP NC,hsts_match        ; 16 and up: the length itself
-        LD B,C                  ; below 15: the high byte of the length
-        LD C,(HL)
-        INC HL
-        JP hsts_match
-
-hsts_run:
-        CALL hsts_getbits
-        EX AF,AF'
-        LD A,C
-        ADD A,A
-        ADD A,12
-        LD C,A
-        EX AF,AF'
-        LDIR
+hsts_next:
         JP hsts_main
 
 hsts_end:
