@@ -276,7 +276,7 @@ hrmf_match:
         ADD A,A
         JR Z,hrmf_p6
 hrmf_b6:
-        JR C,hrmf_three
+        JP C,hrmf_three
         ADD A,A
         JR Z,hrmf_p7
 hrmf_b7:
@@ -311,14 +311,104 @@ hrmf_p6:
         EX AF,AF'
         JR NZ,hrmf_b6
         ENDIF
-        CALL hrmf_load
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b6
 hrmf_p7:
         IF BITS16
         EX AF,AF'
         JR NZ,hrmf_b7
         ENDIF
-        CALL hrmf_load
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b7
 hrmf_p8:
         IF BITS16
@@ -368,7 +458,52 @@ hrmf_p12:
         EX AF,AF'
         JR NZ,hrmf_b12
         ENDIF
-        CALL hrmf_load
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        INC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RR A                    ; its lowest bit in carry; the carry that
+        DEC HL                  ; was set turns into a clear Z
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b12
 hrmf_three:
         ADD A,A
@@ -1561,6 +1696,13 @@ hrmf_p32:
         EX AF,AF'
         JR NZ,hrmf_b32
         ENDIF
+        CALL hrmf_load
+        JP hrmf_b32
+hrmf_p33:
+        IF BITS16
+        EX AF,AF'
+        JR NZ,hrmf_b33
+        ENDIF
         IF BITS16
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -1607,13 +1749,6 @@ hrmf_p32:
         INC HL
         SET 0,A
         ENDIF
-        JP hrmf_b32
-hrmf_p33:
-        IF BITS16
-        EX AF,AF'
-        JR NZ,hrmf_b33
-        ENDIF
-        CALL hrmf_load
         JP hrmf_b33
 hrmf_p34:
         IF BITS16
