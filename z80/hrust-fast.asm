@@ -392,12 +392,28 @@ hstf_01100:
         ADD A,A
         CALL Z,hstf_pop
         JR C,hstf_run           ; 0110001
-        LD BC,0x02FF            ; 0110000: 7 bits
-hstf_v:
+        LD B,0                  ; 0110000: 7 bits into B
         ADD A,A
         CALL Z,hstf_pop
         RL B
-        JR NC,hstf_v            ; B: the 7 bits, C: 0xFF
+        ADD A,A
+        CALL Z,hstf_pop
+        RL B
+        ADD A,A
+        CALL Z,hstf_pop
+        RL B
+        ADD A,A
+        CALL Z,hstf_pop
+        RL B
+        ADD A,A
+        CALL Z,hstf_pop
+        RL B
+        ADD A,A
+        CALL Z,hstf_pop
+        RL B
+        ADD A,A
+        CALL Z,hstf_pop
+        RL B
         PUSH AF
         LD A,B
         CP 15
