@@ -34,98 +34,39 @@ hrmf_head:                      ; kept on the stack: in place they are
 hrmf_p1:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b1
+        JP NZ,hrmf_b1
         ENDIF
-        IF BITS16
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
+        CALL hrmf_load
         JP hrmf_b1
 hrmf_p2:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b2
+        JP NZ,hrmf_b2
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -138,46 +79,32 @@ hrmf_p2:
 hrmf_p3:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b3
+        JP NZ,hrmf_b3
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -190,46 +117,32 @@ hrmf_p3:
 hrmf_p4:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b4
+        JP NZ,hrmf_b4
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -242,9 +155,40 @@ hrmf_p4:
 hrmf_p5:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b5
+        JP NZ,hrmf_b5
         ENDIF
-        CALL hrmf_load
+        IF BITS16
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RR A                    ; its lowest bit in carry; the carry that
+        LD A,C                  ; was set turns into a clear Z
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        ELSE
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b5
 hrmf_loop:
         ADD A,A                 ; 1: a literal
@@ -309,46 +253,32 @@ hrmf_b11:
 hrmf_p6:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b6
+        JP NZ,hrmf_b6
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -361,80 +291,35 @@ hrmf_p6:
 hrmf_p7:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b7
+        JP NZ,hrmf_b7
         ENDIF
-        IF BITS16
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
+        CALL hrmf_load
         JP hrmf_b7
 hrmf_p8:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b8
+        JP NZ,hrmf_b8
         ENDIF
         CALL hrmf_load
         JP hrmf_b8
 hrmf_p9:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b9
+        JP NZ,hrmf_b9
         ENDIF
         CALL hrmf_load
         JP hrmf_b9
 hrmf_p10:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b10
+        JP NZ,hrmf_b10
         ENDIF
         CALL hrmf_load
         JP hrmf_b10
 hrmf_p11:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b11
+        JP NZ,hrmf_b11
         ENDIF
         CALL hrmf_load
         JP hrmf_b11
@@ -456,46 +341,32 @@ hrmf_b12:
 hrmf_p12:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b12
+        JP NZ,hrmf_b12
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -532,46 +403,32 @@ hrmf_b15:
 hrmf_p13:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b13
+        JP NZ,hrmf_b13
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -584,46 +441,32 @@ hrmf_p13:
 hrmf_p14:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b14
+        JP NZ,hrmf_b14
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -636,46 +479,32 @@ hrmf_p14:
 hrmf_p15:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b15
+        JP NZ,hrmf_b15
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -720,7 +549,7 @@ hrmf_b20:
 hrmf_p16:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b16
+        JP NZ,hrmf_b16
         ENDIF
         IF BITS16
         IF BIGEND
@@ -772,7 +601,7 @@ hrmf_p16:
 hrmf_p17:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b17
+        JP NZ,hrmf_b17
         ENDIF
         IF BITS16
         IF BIGEND
@@ -824,7 +653,7 @@ hrmf_p17:
 hrmf_p18:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b18
+        JP NZ,hrmf_b18
         ENDIF
         IF BITS16
         IF BIGEND
@@ -876,7 +705,7 @@ hrmf_p18:
 hrmf_p19:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b19
+        JP NZ,hrmf_b19
         ENDIF
         IF BITS16
         IF BIGEND
@@ -928,46 +757,32 @@ hrmf_p19:
 hrmf_p20:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b20
+        JP NZ,hrmf_b20
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1002,46 +817,32 @@ hrmf_b22:
 hrmf_p21:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b21
+        JP NZ,hrmf_b21
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1054,46 +855,32 @@ hrmf_p21:
 hrmf_p22:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b22
+        JP NZ,hrmf_b22
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1123,46 +910,32 @@ hrmf_b25:
 hrmf_p23:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b23
+        JP NZ,hrmf_b23
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1175,46 +948,32 @@ hrmf_p23:
 hrmf_p24:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b24
+        JP NZ,hrmf_b24
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1227,46 +986,32 @@ hrmf_p24:
 hrmf_p25:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b25
+        JP NZ,hrmf_b25
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1296,46 +1041,32 @@ hrmf_b28:
 hrmf_p26:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b26
+        JP NZ,hrmf_b26
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1348,46 +1079,32 @@ hrmf_p26:
 hrmf_p27:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b27
+        JP NZ,hrmf_b27
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1400,46 +1117,32 @@ hrmf_p27:
 hrmf_p28:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b28
+        JP NZ,hrmf_b28
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1469,46 +1172,32 @@ hrmf_b31:
 hrmf_p29:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b29
+        JP NZ,hrmf_b29
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1521,46 +1210,32 @@ hrmf_p29:
 hrmf_p30:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b30
+        JP NZ,hrmf_b30
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1573,46 +1248,32 @@ hrmf_p30:
 hrmf_p31:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b31
+        JP NZ,hrmf_b31
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
@@ -1694,14 +1355,14 @@ hrmf_b38:
 hrmf_p32:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b32
+        JP NZ,hrmf_b32
         ENDIF
         CALL hrmf_load
         JP hrmf_b32
 hrmf_p33:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b33
+        JP NZ,hrmf_b33
         ENDIF
         IF BITS16
         IF BIGEND
@@ -1753,28 +1414,28 @@ hrmf_p33:
 hrmf_p34:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b34
+        JP NZ,hrmf_b34
         ENDIF
         CALL hrmf_load
         JP hrmf_b34
 hrmf_p35:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b35
+        JP NZ,hrmf_b35
         ENDIF
         CALL hrmf_load
         JP hrmf_b35
 hrmf_p36:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b36
+        JP NZ,hrmf_b36
         ENDIF
         CALL hrmf_load
         JP hrmf_b36
 hrmf_p37:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b37
+        JP NZ,hrmf_b37
         ENDIF
         IF BITS16
         IF BIGEND
@@ -1826,46 +1487,32 @@ hrmf_p37:
 hrmf_p38:
         IF BITS16
         EX AF,AF'
-        JR NZ,hrmf_b38
+        JP NZ,hrmf_b38
         ENDIF
         IF BITS16
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
+        LD B,(HL)               ; the high byte, whose bits come first
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
+        LD C,(HL)
         INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
         RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
+        LD A,C                  ; was set turns into a clear Z
         SET 0,A
         EX AF,AF'
-        LD A,(HL)
-        INC HL
+        LD A,C
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,(HL)
-        INC HL
+        LD A,B
         SET 0,A
-        ENDIF
         ELSE
         LD A,(HL)
         RRCA
