@@ -30,8 +30,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 298 bytes, 8 = 286, 16be = 299, 16le-zxh = 331
-;   speed: 124.2 T/byte over the corpus, worst file 179.0 T/byte
+;   size:  16le = 285 bytes, 8 = 273, 16be = 286, 16le-zxh = 318
+;   speed: 127.6 T/byte over the corpus, worst file 184.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -51,13 +51,12 @@ hsts_header:                    ; order: the tail bytes are the last 3
         LD B,0x7F               ; 2 high bits in the expandable class
         EXX
         CALL hsts_load
-        LDI                     ; the first byte is stored as it is
+hsts_literal:                   ; the first byte is stored as it is, then
+        LDI                     ; each literal (1)
 hsts_main:
         ADD A,A
         CALL Z,hsts_pop
-        JR NC,hsts_0
-        LDI                     ; 1: a literal
-        JR hsts_main
+        JR C,hsts_literal
 
 hsts_0:
         ADD A,A
@@ -152,13 +151,8 @@ hsts_match:
 hsts_length:                    ; BC: the length; A: 0 for the two-byte
         PUSH BC                 ; match's classes, 1 for a match's
         EX AF,AF'
-        LD C,0xFF               ; C = 0xFC + the class
-        ADD A,A
-        CALL Z,hsts_pop
-        RL C
-        ADD A,A
-        CALL Z,hsts_pop
-        RL C
+        LD C,0x7F               ; C = 0xFC + the class
+        CALL hsts_getbits
         EX AF,AF'
         ADD A,C                 ; 0xFC + 0: 513 to 768 back, 1: 257 to 512,
         JR Z,hsts_far           ; 2: 33 to 256, 3: 5 bits, 4: expandable
