@@ -30,8 +30,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 285 bytes, 8 = 273, 16be = 286, 16le-zxh = 318
-;   speed: 127.6 T/byte over the corpus, worst file 184.3 T/byte
+;   size:  16le = 282 bytes, 8 = 270, 16be = 283, 16le-zxh = 315
+;   speed: 126.9 T/byte over the corpus, worst file 183.0 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -74,13 +74,14 @@ hsts_01:
         ADD A,A
         CALL Z,hsts_pop
         LD BC,3
-        JR NC,hsts_3            ; 010: 3 bytes
+        JR NC,hsts_match_n      ; 010: 3 bytes
         EX AF,AF'
-        LD A,C
+        LD A,6
 
 ; After 011 the codes go on in pairs of bits: each pair 11 adds 3 (up to
 ; 15), the first other pair p ends the count, and the sum is the length
-; (01101 to 01111111111), but 3 stands for 01100. A' keeps the sum.
+; (01101 to 01111111111), but 3 stands for 01100. A' keeps the sum of the
+; pairs so far plus 3.
 hsts_pair:
         EX AF,AF'
         LD C,0x7F
@@ -88,13 +89,10 @@ hsts_pair:
         EX AF,AF'
         INC C
         JR NZ,hsts_pairs_done   ; C = p - 3
-        CP 12
-        JR Z,hsts_v             ; 12 + 3: 15 and no more pairs
+        CP 15
+        JR Z,hsts_v             ; 12 and 11: 15 and no more pairs
         ADD A,3
         JR hsts_pair
-hsts_3:
-        EX AF,AF'
-        JR hsts_match
 
 hsts_one_byte:                  ; one byte from 1 to 8 back
         PUSH BC
@@ -103,9 +101,8 @@ hsts_one_byte:                  ; one byte from 1 to 8 back
 
 hsts_pairs_done:
         ADD A,C
-hsts_v:                         ; A = the sum - 3
+hsts_v:                         ; A = the sum
         LD B,0
-        ADD A,3
         LD C,A
         CP 3
         JR NZ,hsts_match
@@ -146,6 +143,8 @@ hsts_run:
         EX AF,AF'
         LDIR
         JR hsts_next
+hsts_match_n:
+        EX AF,AF'
 hsts_match:
         LD A,1                  ; a match's displacement code
 hsts_length:                    ; BC: the length; A: 0 for the two-byte
