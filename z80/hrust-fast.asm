@@ -417,20 +417,26 @@ hstf_01100:
         PUSH AF
         LD A,B
         CP 15
-        JR Z,hstf_end
-        LD C,B
-        LD B,0
-        JR NC,hstf_v_length     ; 16 and up: the length itself
-        LD B,C                  ; below 15: the length's high byte
-        LD C,(HL)
+        JP Z,hstf_end
+        JR NC,hstf_v_chain      ; 16 and up: the length itself
+        LD C,(HL)               ; below 15: B is the length's high byte
         INC HL
-hstf_v_length:
         POP AF
         PUSH BC                 ; the length waits in HL'
         EXX
         POP HL
         EXX
         LD IX,hstf_long
+        JP hstf_disp
+
+hstf_v_chain:                   ; 16 to 127 bytes: into the run of LDIs too
+        NEG
+        LD C,A
+        LD B,0xFF
+        POP AF
+        LD IX,hstf_copy_end
+        ADD IX,BC
+        ADD IX,BC
         JP hstf_disp
 
 hstf_long:                      ; HL: the source, the stream pointer stacked
@@ -465,8 +471,120 @@ hstf_run_bits:
         JP C,hstf_literal
         JP hstf_0
 
-hstf_copy_15:                   ; a match of n bytes enters 2n bytes before
-        LDI                     ; the end
+hstf_copy_127:                  ; a match of n bytes enters 2n bytes before
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
         LDI
         LDI
         LDI
