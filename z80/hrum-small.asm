@@ -42,25 +42,51 @@ hrms_head:                      ; kept on the stack: in place they are
 hrms_literal:
         LDI                     ; the first byte comes raw; then each literal
 hrms_loop:
-        CALL hrms_getbit
+        ADD A,A                 ; the flag bit without a call: the most
+        CALL Z,hrms_next        ; frequent read
         JR C,hrms_literal
 ; 0 and two bits p: 00, 01, 10 are the matches of 1, 2, 3 bytes (length
-; p + 1), 11 a longer one.
-        LD BC,0x0040            ; B = 0 for the length pushed below
-        CALL hrms_getbits
-        INC C
-        BIT 2,C
-        JR NZ,hrms_long
-hrms_short:
-        PUSH BC                 ; the length
-        DEC B                   ; B = 0xFF, the high byte of a near match
-        DEC C
+; p + 1), 11 a longer one. The length is kept in A' until the copy.
+        CALL hrms_getbits2      ; Z: p = 0
+        EX AF,AF'
+        LD A,C
+        INC A
+        EX AF,AF'               ; the flags of the read come back
+        LD B,0xFF               ; the high byte of a near displacement
         JR Z,hrms_near1
         DEC C
         JR Z,hrms_byte          ; 001: two bytes, displacement byte - 256
+        DEC C
+        JR Z,hrms_disp          ; 010: three bytes
+; 011: 2-bit groups g, the length is 3 plus their sum; the next group is
+; read while the last was 3, four at most. A first group of 0 gives the
+; length in a byte instead, and the length byte 0 ends the stream. A' is 4
+; here, one more than the length so far.
+        LD B,4
+hrms_group:
+        CALL hrms_getbits2      ; Z: g = 0; parity even: g = 0 or 3
+        EX AF,AF'
+        ADD A,C
+        EX AF,AF'
+        JP PO,hrms_sum
+        JR Z,hrms_sum
+        DJNZ hrms_group
+hrms_sum:
+        EX AF,AF'
+        DEC A
+        CP 3                    ; still 3: the first group was 0
+        JR NZ,hrms_length
+        LD A,(HL)
+        INC HL
+        OR A
+        JR Z,hrms_end
+hrms_length:
+        EX AF,AF'
 ; A displacement code: 0 and a byte (byte - 256), or 1, four bits h and a
 ; byte (h * 256 + byte - 4096).
+hrms_disp:
         CALL hrms_getbit
+        LD B,0xFF
         JR NC,hrms_byte
         LD C,0x1F               ; four bits with a marker: C = 0xF0 + h
         CALL hrms_getbits
@@ -69,12 +95,14 @@ hrms_byte:
         LD C,(HL)
         INC HL
 hrms_copy:
-        EX (SP),HL              ; the stream pointer goes where the length was
         PUSH HL
         LD H,B
         LD L,C
         ADD HL,DE
-        POP BC
+        EX AF,AF'
+        LD C,A
+        EX AF,AF'
+        LD B,0
         LDIR
         POP HL
         JR hrms_loop
@@ -83,37 +111,6 @@ hrms_near1:
         LD C,0x3F               ; three bits with a marker: C = 0xF8 + v
         CALL hrms_getbits
         JR hrms_copy
-; 011: 2-bit groups g, the length is 3 plus their sum; the next group is
-; read while the last was 3, four at most. A first group of 0 gives the
-; length in a byte instead, and the length byte 0 ends the stream. The sum
-; is kept in A'.
-hrms_long:
-        LD B,4
-        EX AF,AF'
-        LD A,3
-        EX AF,AF'
-hrms_group:
-        LD C,0x40
-        CALL hrms_getbits       ; C = g; Z: g = 0; parity even: g = 0 or 3
-        EX AF,AF'
-        ADD A,C
-        EX AF,AF'               ; the flags of the read come back
-        JP PO,hrms_sum
-        JR Z,hrms_sum
-        DJNZ hrms_group
-hrms_sum:
-        EX AF,AF'
-        CP 3                    ; still 3: the first group was 0
-        JR NZ,hrms_length
-        LD A,(HL)
-        INC HL
-        OR A
-        JR Z,hrms_end
-hrms_length:
-        LD C,A
-        EX AF,AF'
-        LD B,0
-        JR hrms_short
 
 hrms_end:
         IF ZXHEADER
@@ -134,7 +131,9 @@ hrms_tail:
         RET
 
 ; Shifts bits into C until the marker bit, the highest set bit of C on entry,
-; comes out into carry.
+; comes out into carry; from hrms_getbits2, two bits.
+hrms_getbits2:
+        LD C,0x40
 hrms_getbits:
         CALL hrms_getbit
         RL C
@@ -145,6 +144,7 @@ hrms_getbits:
 hrms_getbit:
         ADD A,A
         RET NZ
+hrms_next:
         EXX                     ; the sentinel went out: the kept lowest bit
         RR C
         IF BITS16
@@ -154,25 +154,17 @@ hrms_load:
         EXX
         LD A,(HL)
         INC HL
+        PUSH AF                 ; the first byte of the group goes to D'
+        LD A,(HL)
+        INC HL
+        EXX
         IF BIGEND
-        EXX
-        LD C,A                  ; the high byte comes first
-        EXX
-        LD A,(HL)
-        INC HL
-        EXX
-        LD D,A
-        LD A,C
-        DEFB 0x21               ; LD HL,nn: skips the two bytes below
+        LD D,A                  ; the high byte came first
+        POP AF
         ELSE
-        EXX
-        LD D,A                  ; the low byte comes first, its bits later
-        EXX
-        LD A,(HL)
-        INC HL
-        EXX
-        DEFB 0x0E               ; LD C,n: skips the byte below
+        POP DE                  ; the low byte came first, its bits later
         ENDIF
+        DEFB 0x0E               ; LD C,n: skips the byte below
 hrms_half:
         LD A,D
         LD C,A
