@@ -13,6 +13,8 @@
 ;           result). When the end marker's last bit ends a group, the next
 ;           group is loaded all the same: up to 1 byte (8-bit groups) or 2
 ;           bytes (16-bit groups) past the end of the packed file are read.
+; Checks:   none; the stream is taken to be one zirp wrote (no length 0 in
+;           the long form, at most 6 expansion codes).
 ;
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
 ;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
@@ -29,17 +31,18 @@
 ; used up; the second byte's last bit then comes from B'.
 ;
 ; Matches: the length code sets IX to the place in a run of LDIs that
-; copies that many bytes (or to the LDIR path for the long lengths, which
-; keeps the length in HL'); the displacement code then only computes the
+; copies that many bytes (up to 127; from 128 on IX is the LDIR path and
+; HL' keeps the length); the displacement code then only computes the
 ; source and jumps there. The expandable class's high bits are read by an
 ; unrolled run of steps; DE' holds the step to enter, one step earlier for
 ; each expansion code.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 603 bytes, 8 = 586, 16be = 605, 16le-zxh = 634
-;   speed: 89.1 T/byte over the corpus, worst file 123.8 T/byte
-;          (font_gdc_4fonts_4x768.bin)
+;   size:  16le = 994 bytes, 8 = 977, 16be = 996, 16le-zxh = 1025 (most of it
+;          the run of 127 LDIs)
+;   speed: 85.2 T/byte over the corpus, worst file 121.8 T/byte
+;          (font_gdc_4fonts_4x768.bin); 8-bit groups 81.0 T/byte
 ;   stack: 4 bytes besides the return address; 16 with the ZX header
 
 hstf_depack:

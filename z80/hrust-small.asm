@@ -14,15 +14,18 @@
 ;           result). When the end marker's last bit ends a group, the next
 ;           group is loaded all the same: up to 1 byte (8-bit groups) or 2
 ;           bytes (16-bit groups) past the end of the packed file are read.
+; Checks:   none; the stream is taken to be one zirp wrote (no length 0 in
+;           the long form, at most 6 expansion codes).
 ;
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
 ;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
 ;           header (16-bit groups, low byte first only).
 ;
-; Bits: A holds the current group's bits followed by a sentinel 1 that
-; stands where the group's last bit was; that last bit waits in bit 0 of E'.
-; So the sentinel drops out exactly when the last bit is asked for: the
-; reader then hands out the kept bit and loads the next group at once.
+; Bits: A holds the bits of the current group (of its current byte with
+; 16-bit groups) followed by a sentinel 1 that stands where the byte's last
+; bit was; that last bit waits in bit 0 of E'. So the sentinel drops out
+; exactly when the last bit is asked for: the reader then hands out the
+; kept bit and, at a group's end, loads the next group at once.
 ; With 16-bit groups, C' holds the group's second byte until its turn and
 ; D' counts the two halves. B' is the expandable displacement class's high
 ; bits as a sentinel byte: its top zero bits, one per high bit read, end
