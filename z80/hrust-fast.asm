@@ -30,6 +30,13 @@
 ; the Z of the emptied reservoir, which tells hstf_pop that the group is
 ; used up; the second byte's last bit then comes from B'.
 ;
+;
+; With 16-bit groups each bit is ADD A,A and JR Z to a stub of its own
+; (3 T-states less than CALL Z for every bit that does not end a byte); the
+; stub takes the switch to the second byte or loads the next group and goes
+; on where the bit was wanted. With 8-bit groups every byte's end loads a
+; group, and CALL Z costs less.
+;
 ; Matches: the length code sets IX to the place in a run of LDIs that
 ; copies that many bytes (up to 127; from 128 on IX is the LDIR path and
 ; HL' keeps the length); the displacement code then only computes the
@@ -39,10 +46,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 994 bytes, 8 = 977, 16be = 996, 16le-zxh = 1025 (most of it
-;          the run of 127 LDIs)
-;   speed: 85.2 T/byte over the corpus, worst file 121.8 T/byte
-;          (font_gdc_4fonts_4x768.bin); 8-bit groups 81.0 T/byte
+;   size:  16le = 1460 bytes, 8 = 981, 16be = 1462, 16le-zxh = 1491 (the run
+;          of 127 LDIs and the stubs of the bits take most of it)
+;   speed: 82.5 T/byte over the corpus, worst file 118.0 T/byte
+;          (font_gdc_4fonts_4x768.bin); 8-bit groups 81.1 T/byte
 ;   stack: 4 bytes besides the return address; 16 with the ZX header
 
 hstf_depack:
@@ -68,29 +75,64 @@ hstf_header:                    ; order: the tail bytes are the last 3
         LDI                     ; the first byte is stored as it is
 hstf_main:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p1
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR NC,hstf_0
+hstf_r1:
 hstf_literal:
         LDI                     ; 1: a literal
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p2
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_literal
+hstf_r2:
 hstf_0:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p3
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_01
+hstf_r3:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p4
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_001
+hstf_r4:
         LD C,0xFF               ; 000: one byte from 1 to 8 back
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p5
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r5:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p6
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r6:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p7
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r7:
         RL C
         PUSH HL
         LD H,0xFF
@@ -98,33 +140,112 @@ hstf_0:
         ADD HL,DE
         LDI
         POP HL
-        ADD A,A                 ; the next code's first bit, here rather
-        CALL Z,hstf_pop         ; than behind a jump
+        ADD A,A                 ; the next code's first bit, read here
+        IF BITS16
+        JR Z,hstf_p8
+        ELSE
+        CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_literal
+hstf_r8:
         JP hstf_0
+        IF BITS16
+hstf_p1:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP NC,hstf_0
+        JP hstf_r1
+hstf_p2:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r2
+hstf_p3:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_01
+        JP hstf_r3
+hstf_p4:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_001
+        JP hstf_r4
+hstf_p5:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r5
+hstf_p6:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r6
+hstf_p7:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r7
+hstf_p8:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r8
+        ENDIF
 
 hstf_001:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p9
+        ELSE
         CALL Z,hstf_pop
-        JR NC,hstf_0010
+        ENDIF
+        JP NC,hstf_0010
+hstf_r9:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p10
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR NC,hstf_00110
+hstf_r10:
         LD C,0xFF               ; 00111: 5 bits, 1 to 32 back
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p11
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r11:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p12
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r12:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p13
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r13:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p14
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r14:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p15
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r15:
         RL C
 hstf_copy2_ff:
         LD B,0xFF
@@ -136,10 +257,52 @@ hstf_copy2:                     ; BC: the displacement of a two-byte match
         LDI
         LDI
         POP HL
-        ADD A,A                 ; the next code's first bit, here rather
-        CALL Z,hstf_pop         ; than behind a jump
+        ADD A,A                 ; the next code's first bit, read here
+        IF BITS16
+        JR Z,hstf_p16
+        ELSE
+        CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_literal
+hstf_r16:
         JP hstf_0
+        IF BITS16
+hstf_p9:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP NC,hstf_0010
+        JP hstf_r9
+hstf_p10:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP NC,hstf_00110
+        JP hstf_r10
+hstf_p11:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r11
+hstf_p12:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r12
+hstf_p13:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r13
+hstf_p14:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r14
+hstf_p15:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r15
+hstf_p16:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r16
+        ENDIF
 
 hstf_00110:
         LD C,(HL)               ; 00110: 33 to 256 back, unless 0xE0 and up
@@ -168,32 +331,70 @@ hstf_expand:                    ; 0xFE: one more high bit from now on
         SBC HL,DE
         EX DE,HL
         EXX
-        ADD A,A                 ; the next code's first bit, here rather
-        CALL Z,hstf_pop         ; than behind a jump
+        ADD A,A                 ; the next code's first bit, read here
+        IF BITS16
+        JR Z,hstf_p17
+        ELSE
+        CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_literal
+hstf_r17:
         JP hstf_0
+        IF BITS16
+hstf_p17:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r17
+        ENDIF
 
 hstf_0010:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
+        IF BITS16
+        JR Z,hstf_p18
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r18:
         LD B,0xFE
         LD C,(HL)
         INC HL
-        JR C,hstf_copy2
+        JP C,hstf_copy2
         DEC B
-        JR hstf_copy2
+        JP hstf_copy2
+        IF BITS16
+hstf_p18:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r18
+        ENDIF
 
 hstf_01:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p19
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_011
+hstf_r19:
         LD IX,hstf_copy_end-6   ; 010: 3 bytes
 hstf_disp:                      ; the displacement code; IX: the copy
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p20
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_disp_1
+hstf_r20:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p21
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r21:
         LD C,(HL)
         INC HL
         LD B,0xFE
@@ -210,26 +411,72 @@ hstf_disp:                      ; the displacement code; IX: the copy
         RLCA
         XOR 3
         JP hstf_three_a
+        IF BITS16
+hstf_p19:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_011
+        JP hstf_r19
+hstf_p20:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_disp_1
+        JP hstf_r20
+hstf_p21:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r21
+        ENDIF
 
 hstf_disp_1:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p22
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_far
+hstf_r22:
         LD C,0xFF               ; 10: 5 bits, 1 to 32 back
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p23
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r23:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p24
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r24:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p25
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r25:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p26
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r26:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p27
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r27:
         RL C
         LD B,0xFF
 hstf_copy:                      ; BC: the displacement
@@ -238,6 +485,33 @@ hstf_copy:                      ; BC: the displacement
         LD L,C
         ADD HL,DE
         JP (IX)
+        IF BITS16
+hstf_p22:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_far
+        JP hstf_r22
+hstf_p23:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r23
+hstf_p24:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r24
+hstf_p25:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r25
+hstf_p26:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r26
+hstf_p27:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r27
+        ENDIF
 
 hstf_far:                       ; 11: the expandable class
         LD B,0xFF
@@ -247,55 +521,167 @@ hstf_far:                       ; 11: the expandable class
         RET
 hstf_high_8:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p28
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r28:
         RL B
 hstf_high_7:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p29
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r29:
         RL B
 hstf_high_6:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p30
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r30:
         RL B
 hstf_high_5:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p31
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r31:
         RL B
 hstf_high_4:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p32
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r32:
         RL B
 hstf_high_3:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p33
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r33:
         RL B
 hstf_high_2:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p34
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r34:
         RL B
 hstf_high_1:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p35
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r35:
         RL B
         LD C,(HL)
         INC HL
         JR hstf_copy
+        IF BITS16
+hstf_p28:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r28
+hstf_p29:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r29
+hstf_p30:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r30
+hstf_p31:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r31
+hstf_p32:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r32
+hstf_p33:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r33
+hstf_p34:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r34
+hstf_p35:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r35
+        ENDIF
 
 hstf_three_short:               ; 011001: 4 bits, 1 to 16 back
         LD C,0xFF
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p36
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r36:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p37
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r37:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p38
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r38:
         RL C
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p39
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r39:
         RL C
         JR hstf_three
+        IF BITS16
+hstf_p36:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r36
+hstf_p37:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r37
+hstf_p38:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r38
+hstf_p39:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r39
+        ENDIF
 
 hstf_three_a:                   ; A: the coded byte, rotated and keyed
         SUB 15
@@ -316,106 +702,289 @@ hstf_three:                     ; C: the displacement, 1 to 79 back
         INC HL
         LDI
         POP HL
-        ADD A,A                 ; the next code's first bit, here rather
-        CALL Z,hstf_pop         ; than behind a jump
+        ADD A,A                 ; the next code's first bit, read here
+        IF BITS16
+        JR Z,hstf_p40
+        ELSE
+        CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_literal
+hstf_r40:
         JP hstf_0
+        IF BITS16
+hstf_p40:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r40
+        ENDIF
 
 hstf_011:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p41
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_0111
+hstf_r41:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p42
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JP NC,hstf_01100
+hstf_r42:
         LD IX,hstf_copy_end-8   ; 01101: 4 bytes
         JP hstf_disp
+        IF BITS16
+hstf_p41:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_0111
+        JP hstf_r41
+hstf_p42:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP NC,hstf_01100
+        JP hstf_r42
+        ENDIF
 
 hstf_0111:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p43
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_pairs
+hstf_r43:
         LD IX,hstf_copy_end-10  ; 01110: 5 bytes
         JP hstf_disp
+        IF BITS16
+hstf_p43:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_pairs
+        JP hstf_r43
+        ENDIF
 
 hstf_pairs:                     ; 01111: 6 bytes and up to three pairs, each
                                 ; pair decoded in place with its own copy
 hstf_pairs_6:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p44
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_pairs_6_1
+hstf_r44:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p45
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r45:
         LD IX,hstf_copy_end-12
         JP NC,hstf_disp
         LD IX,hstf_copy_end-14
         JP hstf_disp
+        IF BITS16
+hstf_p44:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_pairs_6_1
+        JP hstf_r44
+hstf_p45:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r45
+        ENDIF
 hstf_pairs_6_1:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p46
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r46:
         LD IX,hstf_copy_end-16
         JP NC,hstf_disp
 hstf_pairs_9:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p47
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_pairs_9_1
+hstf_r47:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p48
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r48:
         LD IX,hstf_copy_end-18
         JP NC,hstf_disp
         LD IX,hstf_copy_end-20
         JP hstf_disp
+        IF BITS16
+hstf_p46:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r46
+hstf_p47:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_pairs_9_1
+        JP hstf_r47
+hstf_p48:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r48
+        ENDIF
 hstf_pairs_9_1:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p49
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r49:
         LD IX,hstf_copy_end-22
         JP NC,hstf_disp
 hstf_pairs_12:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p50
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JR C,hstf_pairs_12_1
+hstf_r50:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p51
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r51:
         LD IX,hstf_copy_end-24
         JP NC,hstf_disp
         LD IX,hstf_copy_end-26
         JP hstf_disp
+        IF BITS16
+hstf_p49:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r49
+hstf_p50:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_pairs_12_1
+        JP hstf_r50
+hstf_p51:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r51
+        ENDIF
 hstf_pairs_12_1:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p52
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r52:
         LD IX,hstf_copy_end-28
         JP NC,hstf_disp
         LD IX,hstf_copy_end-30
         JP hstf_disp
+        IF BITS16
+hstf_p52:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r52
+        ENDIF
 
 hstf_01100:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p53
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_three_short   ; 011001
+hstf_r53:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p54
+        ELSE
         CALL Z,hstf_pop
-        JR C,hstf_run           ; 0110001
+        ENDIF
+        JP C,hstf_run           ; 0110001
+hstf_r54:
         LD B,0                  ; 0110000: 7 bits into B
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p55
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r55:
         RL B
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p56
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r56:
         RL B
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p57
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r57:
         RL B
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p58
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r58:
         RL B
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p59
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r59:
         RL B
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p60
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r60:
         RL B
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p61
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r61:
         RL B
         PUSH AF
         LD A,B
@@ -431,6 +1000,46 @@ hstf_01100:
         EXX
         LD IX,hstf_long
         JP hstf_disp
+        IF BITS16
+hstf_p53:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_three_short
+        JP hstf_r53
+hstf_p54:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_run
+        JP hstf_r54
+hstf_p55:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r55
+hstf_p56:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r56
+hstf_p57:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r57
+hstf_p58:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r58
+hstf_p59:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r59
+hstf_p60:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r60
+hstf_p61:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r61
+        ENDIF
 
 hstf_v_chain:                   ; 16 to 127 bytes: into the run of LDIs too
         NEG
@@ -449,16 +1058,33 @@ hstf_long:                      ; HL: the source, the stream pointer stacked
         POP BC
         LDIR
         POP HL
-        ADD A,A                 ; the next code's first bit, here rather
-        CALL Z,hstf_pop         ; than behind a jump
+        ADD A,A                 ; the next code's first bit, read here
+        IF BITS16
+        JR Z,hstf_p62
+        ELSE
+        CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_literal
+hstf_r62:
         JP hstf_0
+        IF BITS16
+hstf_p62:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r62
+        ENDIF
 
 hstf_run:                       ; 4 bits: 12 to 42 bytes stored as they are
         LD BC,0x10FF
 hstf_run_bits:
         ADD A,A
+        IF BITS16
+        JR Z,hstf_p63
+        ELSE
         CALL Z,hstf_pop
+        ENDIF
+hstf_r63:
         RL B
         JR NC,hstf_run_bits
         PUSH AF
@@ -469,10 +1095,26 @@ hstf_run_bits:
         LD B,0
         POP AF
         LDIR
-        ADD A,A                 ; the next code's first bit, here rather
-        CALL Z,hstf_pop         ; than behind a jump
+        ADD A,A                 ; the next code's first bit, read here
+        IF BITS16
+        JR Z,hstf_p64
+        ELSE
+        CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_literal
+hstf_r64:
         JP hstf_0
+        IF BITS16
+hstf_p63:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r63
+hstf_p64:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r64
+        ENDIF
 
 hstf_copy_127:                  ; a match of n bytes enters 2n bytes before
         LDI
@@ -604,10 +1246,22 @@ hstf_copy_127:                  ; a match of n bytes enters 2n bytes before
         LDI
 hstf_copy_end:
         POP HL
-        ADD A,A                 ; the next code's first bit, here rather
-        CALL Z,hstf_pop         ; than behind a jump
+        ADD A,A                 ; the next code's first bit, read here
+        IF BITS16
+        JR Z,hstf_p65
+        ELSE
+        CALL Z,hstf_pop
+        ENDIF
         JP C,hstf_literal
+hstf_r65:
         JP hstf_0
+        IF BITS16
+hstf_p65:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_literal
+        JP hstf_r65
+        ENDIF
 
 hstf_end:
         POP AF
