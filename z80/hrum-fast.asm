@@ -2,9 +2,13 @@
 ;
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
-; Clobbers: AF, BC, HL, AF', C'. IX, IY and the other alternate registers
+; Clobbers: AF, BC, HL, IX, AF', C'. IY and the other alternate registers
 ;           are left alone.
-; Stack:    see the table at the end of this comment.
+; Stack:    2 bytes besides the return address (the stream pointer during a
+;           copy, or a call of the group load); the ZX header adds 14 (its
+;           seven bytes, one push each).
+; Size:     1289 bytes (default layout); see the table below.
+; Speed:    67.0 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -17,6 +21,30 @@
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
 ;           high byte first); ZXHEADER 1 = the file starts with the ZX header
 ;           (16-bit little-endian groups only).
+;
+; The bit reservoir is A: the bits of one byte of the group but its lowest,
+; with a sentinel in the place of that bit, so ADD A,A leaves A zero exactly
+; when the lowest bit is asked for. Every bit is read in line (ADD A,A and
+; JR Z to a stub of its own); only an empty A leaves the straight path.
+; With 8-bit groups the lowest bit waits in the carry of F'. With 16-bit
+; groups the byte with the later bits waits in A', already with its
+; sentinel, and the lowest bit of the byte in A waits in the carry of F',
+; whose Z is clear: the first time A runs empty in a group, EX AF,AF' alone
+; hands over the bit and the next byte (26 T-states with the stub), and
+; leaves Z set in F', so that the second time the stub sees the group used
+; up. Then the lowest bit of the later byte comes from C', and the next
+; group is read: in line in the stubs of the frequent reads (through B and
+; C where they are free), by a call elsewhere.
+; Matches of 4 to 15 bytes run down a chain of LDIs that IX points into
+; (16 T-states a byte against 21 of LDIR), and the flag of the next code is
+; read where each copy ends, without a jump back to the loop.
+;
+; Measured figures (z80run; T-states summed over the corpus files below
+; 45 000 bytes, interrupts off):
+;   size:  16le = 1289 bytes, 16le-zxh = 1311, 8 = 760, 16be = 1303
+;   speed: 16le 67.0 T/byte, worst file 89.2 T/byte
+;          (font_gdc_4fonts_4x768.bin, short matches throughout);
+;          16le-zxh 67.0, 8 64.3, 16be 67.3
 
 hrmf_depack:
         IF ZXHEADER

@@ -3,9 +3,11 @@
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
 ; Clobbers: AF, BC, HL, AF', BC', DE'. IX, IY and HL' are left alone.
-; Stack:    see the table at the end of this comment.
-; Size:     see the table at the end of this comment.
-; Speed:    see the table at the end of this comment.
+; Stack:    6 bytes besides the return address (two nested calls for a bit
+;           and the first byte of a group on its way to D'; 4 with 8-bit
+;           groups); the ZX header adds 14 (its seven bytes, one push each).
+; Size:     127 bytes (default layout); see the table below.
+; Speed:    125.5 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -26,7 +28,12 @@
 ; and B' counts the bytes of the group still to hand over. So the next
 ; group is read in the very step that hands out the last bit of a group.
 ;
-; Measured figures: see the end of this comment.
+; Measured figures (z80run; T-states summed over the corpus files below
+; 45 000 bytes, interrupts off):
+;   size:  16le = 127 bytes, 16le-zxh = 149, 8 = 117, 16be = 128
+;   speed: 16le 125.5 T/byte, worst file 175.8 T/byte
+;          (font_gdc_4fonts_4x768.bin, short matches throughout);
+;          16le-zxh 125.5, 8 121.3, 16be 125.8
 
 hrms_depack:
         IF ZXHEADER
