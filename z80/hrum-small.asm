@@ -6,7 +6,7 @@
 ; Stack:    6 bytes besides the return address (two nested calls for a bit
 ;           and the first byte of a group on its way to D'; 4 with 8-bit
 ;           groups); the ZX header adds 14 (its seven bytes, one push each).
-; Size:     127 bytes (default layout); see the table below.
+; Size:     126 bytes (default layout); see the table below.
 ; Speed:    125.5 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
@@ -30,7 +30,7 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 127 bytes, 16le-zxh = 149, 8 = 117, 16be = 128
+;   size:  16le = 126 bytes, 16le-zxh = 149, 8 = 116, 16be = 127
 ;   speed: 16le 125.5 T/byte, worst file 175.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
 ;          16le-zxh 125.5, 8 121.3, 16be 125.8
@@ -119,8 +119,8 @@ hrms_near1:
         CALL hrms_getbits
         JR hrms_copy
 
-hrms_end:
         IF ZXHEADER
+hrms_end:
         POP AF                  ; 0x10 0x10
         POP AF
         EX DE,HL                ; the five bytes from the stack, last first
@@ -134,8 +134,8 @@ hrms_tail:
         LD (HL),A
         DEC C
         JR NZ,hrms_tail
-        ENDIF
         RET
+        ENDIF
 
 ; Shifts bits into C until the marker bit, the highest set bit of C on entry,
 ; comes out into carry; from hrms_getbits2, two bits.
@@ -145,6 +145,10 @@ hrms_getbits:
         CALL hrms_getbit
         RL C
         JR NC,hrms_getbits
+        IF ZXHEADER
+        ELSE
+hrms_end:                       ; the end marker returns from here
+        ENDIF
         RET
 
 ; The next bit in carry.
