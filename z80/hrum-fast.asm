@@ -55,217 +55,75 @@ hrmf_head:                      ; kept on the stack: in place they are
         PUSH AF
         DJNZ hrmf_head
         ENDIF
-        SCF                     ; see hrmf_load
         CALL hrmf_load
         LDI                     ; the first byte comes raw
-        JP hrmf_loop
-hrmf_p1:
         IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b1
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b1
-hrmf_p2:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b2
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b2
-hrmf_p3:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b3
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b3
-hrmf_p4:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b4
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b4
-hrmf_p5:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b5
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b5
-hrmf_loop:
+        JP hrmf_loop_a
+; The copy of the decoder for the first byte of a group in A: when it runs
+; empty, EX AF,AF' brings the second byte, and the other copy goes on.
+hrmf_p1_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b1_b
+hrmf_p2_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b2_b
+hrmf_p3_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b3_b
+hrmf_p4_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b4_b
+hrmf_p5_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b5_b
+hrmf_loop_a:
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p1
-hrmf_b1:
-        JR NC,hrmf_match
-hrmf_literal:
+        JR Z,hrmf_p1_a
+hrmf_b1_a:
+        JR NC,hrmf_match_a
+hrmf_literal_a:
         LDI
         ADD A,A
-        JR Z,hrmf_p2
-hrmf_b2:
-        JR NC,hrmf_match
+        JR Z,hrmf_p2_a
+hrmf_b2_a:
+        JR NC,hrmf_match_a
         LDI
         ADD A,A
-        JR Z,hrmf_p3
-hrmf_b3:
-        JR NC,hrmf_match
+        JR Z,hrmf_p3_a
+hrmf_b3_a:
+        JR NC,hrmf_match_a
         LDI
         ADD A,A
-        JR Z,hrmf_p4
-hrmf_b4:
-        JR NC,hrmf_match
+        JR Z,hrmf_p4_a
+hrmf_b4_a:
+        JR NC,hrmf_match_a
         LDI
         ADD A,A
-        JR Z,hrmf_p5
-hrmf_b5:
-        JR C,hrmf_literal
-hrmf_match:
+        JR Z,hrmf_p5_a
+hrmf_b5_a:
+        JR C,hrmf_literal_a
+hrmf_match_a:
         ADD A,A
-        JR Z,hrmf_p6
-hrmf_b6:
-        JP C,hrmf_three
+        JR Z,hrmf_p6_a
+hrmf_b6_a:
+        JP C,hrmf_three_a
         ADD A,A
-        JR Z,hrmf_p7
-hrmf_b7:
-        JR C,hrmf_two
+        JR Z,hrmf_p7_a
+hrmf_b7_a:
+        JR C,hrmf_two_a
 ; 000: one byte, three bits v: displacement v - 8.
         LD C,0x1F               ; C = 0xF8 + v after three bits
         ADD A,A
-        JR Z,hrmf_p8
-hrmf_b8:
+        JR Z,hrmf_p8_a
+hrmf_b8_a:
         RL C
         ADD A,A
-        JR Z,hrmf_p9
-hrmf_b9:
+        JR Z,hrmf_p9_a
+hrmf_b9_a:
         RL C
         ADD A,A
-        JR Z,hrmf_p10
-hrmf_b10:
+        JR Z,hrmf_p10_a
+hrmf_b10_a:
         RL C
         PUSH HL
         LD L,C
@@ -274,85 +132,30 @@ hrmf_b10:
         LDI
         POP HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p11
-hrmf_b11:
-        JP C,hrmf_literal
-        JP hrmf_match
-hrmf_p6:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b6
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b6
-hrmf_p7:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b7
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b7
-hrmf_p8:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b8
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b8
-hrmf_p9:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b9
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b9
-hrmf_p10:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b10
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b10
-hrmf_p11:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b11
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b11
+        JR Z,hrmf_p11_a
+hrmf_b11_a:
+        JP C,hrmf_literal_a
+        JP hrmf_match_a
+hrmf_p6_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b6_b
+hrmf_p7_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b7_b
+hrmf_p8_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b8_b
+hrmf_p9_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b9_b
+hrmf_p10_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b10_b
+hrmf_p11_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b11_b
 ; 001: two bytes, the displacement byte - 256.
-hrmf_two:
+hrmf_two_a:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
@@ -362,58 +165,23 @@ hrmf_two:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p12
-hrmf_b12:
-        JP C,hrmf_literal
-        JP hrmf_match
-hrmf_p12:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b12
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b12
-hrmf_three:
+        JR Z,hrmf_p12_a
+hrmf_b12_a:
+        JP C,hrmf_literal_a
+        JP hrmf_match_a
+hrmf_p12_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b12_b
+hrmf_three_a:
         ADD A,A
-        JR Z,hrmf_p13
-hrmf_b13:
-        JP C,hrmf_long
+        JR Z,hrmf_p13_a
+hrmf_b13_a:
+        JP C,hrmf_long_a
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
-        JR Z,hrmf_p14
-hrmf_b14:
-        JR C,hrmf_three_far
+        JR Z,hrmf_p14_a
+hrmf_b14_a:
+        JR C,hrmf_three_far_a
         PUSH HL
         LD L,(HL)
         LD H,0xFF
@@ -424,141 +192,36 @@ hrmf_b14:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p15
-hrmf_b15:
-        JP C,hrmf_literal
-        JP hrmf_match
-hrmf_p13:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b13
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b13
-hrmf_p14:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b14
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b14
-hrmf_p15:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b15
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b15
-hrmf_three_far:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
+        JR Z,hrmf_p15_a
+hrmf_b15_a:
+        JP C,hrmf_literal_a
+        JP hrmf_match_a
+hrmf_p13_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b13_b
+hrmf_p14_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b14_b
+hrmf_p15_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b15_b
+hrmf_three_far_a:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
         LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
-        JR Z,hrmf_p16
-hrmf_b16:
+        JR Z,hrmf_p16_a
+hrmf_b16_a:
         RL B
         ADD A,A
-        JR Z,hrmf_p17
-hrmf_b17:
+        JR Z,hrmf_p17_a
+hrmf_b17_a:
         RL B
         ADD A,A
-        JR Z,hrmf_p18
-hrmf_b18:
+        JR Z,hrmf_p18_a
+hrmf_b18_a:
         RL B
         ADD A,A
-        JR Z,hrmf_p19
-hrmf_b19:
+        JR Z,hrmf_p19_a
+hrmf_b19_a:
         RL B
         PUSH HL
         LD L,(HL)
@@ -570,284 +233,271 @@ hrmf_b19:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p20
-hrmf_b20:
-        JP C,hrmf_literal
-        JP hrmf_match
-hrmf_p16:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b16
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b16
-hrmf_p17:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b17
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b17
-hrmf_p18:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b18
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b18
-hrmf_p19:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b19
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b19
-hrmf_p20:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b20
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b20
+        JR Z,hrmf_p20_a
+hrmf_b20_a:
+        JP C,hrmf_literal_a
+        JP hrmf_match_a
+hrmf_p16_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b16_b
+hrmf_p17_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b17_b
+hrmf_p18_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b18_b
+hrmf_p19_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b19_b
+hrmf_p20_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b20_b
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
-hrmf_long:
+hrmf_long_a:
         ADD A,A
-        JR Z,hrmf_p21
-hrmf_b21:
-        JR C,hrmf_g1_high
+        JR Z,hrmf_p21_a
+hrmf_b21_a:
+        JR C,hrmf_g1_high_a
         ADD A,A
-        JR Z,hrmf_p22
-hrmf_b22:
-        LD IX,hrmf_chain+22
-        JP C,hrmf_disp
+        JR Z,hrmf_p22_a
+hrmf_b22_a:
+        LD IX,hrmf_chain_a+22
+        JP C,hrmf_disp_a
 ; 01100: the length in a byte, 0 for the end of the stream.
         LD B,0
         LD C,(HL)
         INC HL
-        LD IX,hrmf_ldir
         INC C
         DEC C
-        JP NZ,hrmf_disp
+        JP NZ,hrmf_disp_ldir_a
         JP hrmf_end
-hrmf_p21:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b21
-        ENDIF
-        IF BITS16
+hrmf_p21_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b21_b
+hrmf_p22_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b22_b
+hrmf_g1_high_a:
+        ADD A,A
+        JR Z,hrmf_p23_a
+hrmf_b23_a:
+        LD IX,hrmf_chain_a+20
+        JP NC,hrmf_disp_a
+        ADD A,A
+        JR Z,hrmf_p24_a
+hrmf_b24_a:
+        JR C,hrmf_g2_high_a
+        ADD A,A
+        JR Z,hrmf_p25_a
+hrmf_b25_a:
+        LD IX,hrmf_chain_a+18
+        JP NC,hrmf_disp_a
+        LD IX,hrmf_chain_a+16
+        JP hrmf_disp_a
+hrmf_p23_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b23_b
+hrmf_p24_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b24_b
+hrmf_p25_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b25_b
+hrmf_g2_high_a:
+        ADD A,A
+        JR Z,hrmf_p26_a
+hrmf_b26_a:
+        LD IX,hrmf_chain_a+14
+        JP NC,hrmf_disp_a
+        ADD A,A
+        JR Z,hrmf_p27_a
+hrmf_b27_a:
+        JR C,hrmf_g3_high_a
+        ADD A,A
+        JR Z,hrmf_p28_a
+hrmf_b28_a:
+        LD IX,hrmf_chain_a+12
+        JP NC,hrmf_disp_a
+        LD IX,hrmf_chain_a+10
+        JP hrmf_disp_a
+hrmf_p26_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b26_b
+hrmf_p27_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b27_b
+hrmf_p28_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b28_b
+hrmf_g3_high_a:
+        ADD A,A
+        JR Z,hrmf_p29_a
+hrmf_b29_a:
+        LD IX,hrmf_chain_a+8
+        JP NC,hrmf_disp_a
+        ADD A,A
+        JR Z,hrmf_p30_a
+hrmf_b30_a:
+        JR C,hrmf_g4_high_a
+        ADD A,A
+        JR Z,hrmf_p31_a
+hrmf_b31_a:
+        LD IX,hrmf_chain_a+6
+        JP NC,hrmf_disp_a
+        LD IX,hrmf_chain_a+4
+        JP hrmf_disp_a
+hrmf_p29_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b29_b
+hrmf_p30_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b30_b
+hrmf_p31_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b31_b
+hrmf_g4_high_a:
+        ADD A,A
+        JR Z,hrmf_p32_a
+hrmf_b32_a:
+        LD IX,hrmf_chain_a+2
+        JP NC,hrmf_disp_a
+        LD IX,hrmf_chain_a+0
+; The displacement code of a match of 4 to 15 bytes. IX was set for the
+; first copy's chain; the second copy moves it to its own.
+hrmf_disp_a:
+        ADD A,A
+        JR Z,hrmf_p33_a
+hrmf_b33_a:
+        JR C,hrmf_far_a
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_add_a
+hrmf_far_a:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p34_a
+hrmf_b34_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p35_a
+hrmf_b35_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p36_a
+hrmf_b36_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p37_a
+hrmf_b37_a:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+hrmf_add_a:
+        ADD HL,DE
+        JP (IX)
+hrmf_p32_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b32_b
+hrmf_p33_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b33_b
+hrmf_p34_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b34_b
+hrmf_p35_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b35_b
+hrmf_p36_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b36_b
+hrmf_p37_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b37_b
+; The displacement code of a match of 16 to 255 bytes, C = the length.
+hrmf_disp_ldir_a:
+        ADD A,A
+        JR Z,hrmf_p38_a
+hrmf_b38_a:
+        JR C,hrmf_far_ldir_a
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_ldir_a
+hrmf_far_ldir_a:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p39_a
+hrmf_b39_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p40_a
+hrmf_b40_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p41_a
+hrmf_b41_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p42_a
+hrmf_b42_a:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        LD B,0
+hrmf_ldir_a:
+        ADD HL,DE
+        LDIR
+        JR hrmf_copied_a
+hrmf_chain_a:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_copied_a:
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p43_a
+hrmf_b43_a:
+        JP C,hrmf_literal_a
+        JP hrmf_match_a
+hrmf_p38_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b38_b
+hrmf_p39_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b39_b
+hrmf_p40_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b40_b
+hrmf_p41_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b41_b
+hrmf_p42_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b42_b
+hrmf_p43_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b43_b
+; The copy for the second byte of a group in A: when it runs empty, the
+; group's last bit comes from C' and the next group is read.
+hrmf_p1_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -860,8 +510,8 @@ hrmf_p21:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -871,21 +521,8 @@ hrmf_p21:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b21
-hrmf_p22:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b22
-        ENDIF
-        IF BITS16
+        JP hrmf_b1_a
+hrmf_p2_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -898,8 +535,8 @@ hrmf_p22:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -909,38 +546,8 @@ hrmf_p22:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b22
-hrmf_g1_high:
-        ADD A,A
-        JR Z,hrmf_p23
-hrmf_b23:
-        LD IX,hrmf_chain+20
-        JP NC,hrmf_disp
-        ADD A,A
-        JR Z,hrmf_p24
-hrmf_b24:
-        JR C,hrmf_g2_high
-        ADD A,A
-        JR Z,hrmf_p25
-hrmf_b25:
-        LD IX,hrmf_chain+18
-        JP NC,hrmf_disp
-        LD IX,hrmf_chain+16
-        JP hrmf_disp
-hrmf_p23:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b23
-        ENDIF
-        IF BITS16
+        JP hrmf_b2_a
+hrmf_p3_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -953,8 +560,8 @@ hrmf_p23:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -964,21 +571,8 @@ hrmf_p23:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b23
-hrmf_p24:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b24
-        ENDIF
-        IF BITS16
+        JP hrmf_b3_a
+hrmf_p4_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -991,8 +585,8 @@ hrmf_p24:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -1002,21 +596,8 @@ hrmf_p24:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b24
-hrmf_p25:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b25
-        ENDIF
-        IF BITS16
+        JP hrmf_b4_a
+hrmf_p5_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -1029,8 +610,8 @@ hrmf_p25:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -1040,38 +621,68 @@ hrmf_p25:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b25
-hrmf_g2_high:
+        JP hrmf_b5_a
+hrmf_loop_b:
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p1_b
+hrmf_b1_b:
+        JR NC,hrmf_match_b
+hrmf_literal_b:
+        LDI
         ADD A,A
-        JR Z,hrmf_p26
-hrmf_b26:
-        LD IX,hrmf_chain+14
-        JP NC,hrmf_disp
+        JR Z,hrmf_p2_b
+hrmf_b2_b:
+        JR NC,hrmf_match_b
+        LDI
         ADD A,A
-        JR Z,hrmf_p27
-hrmf_b27:
-        JR C,hrmf_g3_high
+        JR Z,hrmf_p3_b
+hrmf_b3_b:
+        JR NC,hrmf_match_b
+        LDI
         ADD A,A
-        JR Z,hrmf_p28
-hrmf_b28:
-        LD IX,hrmf_chain+12
-        JP NC,hrmf_disp
-        LD IX,hrmf_chain+10
-        JP hrmf_disp
-hrmf_p26:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b26
-        ENDIF
-        IF BITS16
+        JR Z,hrmf_p4_b
+hrmf_b4_b:
+        JR NC,hrmf_match_b
+        LDI
+        ADD A,A
+        JR Z,hrmf_p5_b
+hrmf_b5_b:
+        JR C,hrmf_literal_b
+hrmf_match_b:
+        ADD A,A
+        JR Z,hrmf_p6_b
+hrmf_b6_b:
+        JP C,hrmf_three_b
+        ADD A,A
+        JR Z,hrmf_p7_b
+hrmf_b7_b:
+        JR C,hrmf_two_b
+; 000: one byte, three bits v: displacement v - 8.
+        LD C,0x1F               ; C = 0xF8 + v after three bits
+        ADD A,A
+        JR Z,hrmf_p8_b
+hrmf_b8_b:
+        RL C
+        ADD A,A
+        JR Z,hrmf_p9_b
+hrmf_b9_b:
+        RL C
+        ADD A,A
+        JR Z,hrmf_p10_b
+hrmf_b10_b:
+        RL C
+        PUSH HL
+        LD L,C
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        POP HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p11_b
+hrmf_b11_b:
+        JP C,hrmf_literal_b
+        JP hrmf_match_b
+hrmf_p6_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -1084,8 +695,8 @@ hrmf_p26:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -1095,21 +706,8 @@ hrmf_p26:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b26
-hrmf_p27:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b27
-        ENDIF
-        IF BITS16
+        JP hrmf_b6_a
+hrmf_p7_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -1122,8 +720,8 @@ hrmf_p27:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -1133,21 +731,17 @@ hrmf_p27:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b27
-hrmf_p28:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b28
-        ENDIF
-        IF BITS16
+        JP hrmf_b7_a
+hrmf_p8_b:
+        CALL hrmf_load
+        JP hrmf_b8_a
+hrmf_p9_b:
+        CALL hrmf_load
+        JP hrmf_b9_a
+hrmf_p10_b:
+        CALL hrmf_load
+        JP hrmf_b10_a
+hrmf_p11_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -1160,8 +754,8 @@ hrmf_p28:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -1171,232 +765,183 @@ hrmf_p28:
         EXX
         LD A,B
         SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b28
-hrmf_g3_high:
-        ADD A,A
-        JR Z,hrmf_p29
-hrmf_b29:
-        LD IX,hrmf_chain+8
-        JP NC,hrmf_disp
-        ADD A,A
-        JR Z,hrmf_p30
-hrmf_b30:
-        JR C,hrmf_g4_high
-        ADD A,A
-        JR Z,hrmf_p31
-hrmf_b31:
-        LD IX,hrmf_chain+6
-        JP NC,hrmf_disp
-        LD IX,hrmf_chain+4
-        JP hrmf_disp
-hrmf_p29:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b29
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b29
-hrmf_p30:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b30
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b30
-hrmf_p31:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b31
-        ENDIF
-        IF BITS16
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b31
-hrmf_g4_high:
-        ADD A,A
-        JR Z,hrmf_p32
-hrmf_b32:
-        LD IX,hrmf_chain+2
-        JP NC,hrmf_disp
-        LD IX,hrmf_chain+0
-; The displacement code of a match of 4 to 255 bytes.
-hrmf_disp:
-        ADD A,A
-        JR Z,hrmf_p33
-hrmf_b33:
-        JR C,hrmf_far
+        JP hrmf_b11_a
+; 001: two bytes, the displacement byte - 256.
+hrmf_two_b:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
-        JP (IX)
-hrmf_far:
-        LD B,0x0F
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p12_b
+hrmf_b12_b:
+        JP C,hrmf_literal_b
+        JP hrmf_match_b
+hrmf_p12_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b12_a
+hrmf_three_b:
         ADD A,A
-        JR Z,hrmf_p34
-hrmf_b34:
+        JR Z,hrmf_p13_b
+hrmf_b13_b:
+        JP C,hrmf_long_b
+; 010: three bytes and a displacement code.
+        ADD A,A                 ; 0 and a byte: byte - 256
+        JR Z,hrmf_p14_b
+hrmf_b14_b:
+        JR C,hrmf_three_far_b
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p15_b
+hrmf_b15_b:
+        JP C,hrmf_literal_b
+        JP hrmf_match_b
+hrmf_p13_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b13_a
+hrmf_p14_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b14_a
+hrmf_p15_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b15_a
+hrmf_three_far_b:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
+        LD B,0x0F               ; B = 0xF0 + h after four bits
+        ADD A,A
+        JR Z,hrmf_p16_b
+hrmf_b16_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p35
-hrmf_b35:
+        JR Z,hrmf_p17_b
+hrmf_b17_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p36
-hrmf_b36:
+        JR Z,hrmf_p18_b
+hrmf_b18_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p37
-hrmf_b37:
+        JR Z,hrmf_p19_b
+hrmf_b19_b:
         RL B
         PUSH HL
         LD L,(HL)
         LD H,B
         ADD HL,DE
-        JP (IX)
-hrmf_ldir:                      ; 16 to 255 bytes, C = the length
-        LD B,0
-        LDIR
-        JR hrmf_copied
-hrmf_chain:
         LDI
         LDI
         LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-hrmf_copied:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p38
-hrmf_b38:
-        JP C,hrmf_literal
-        JP hrmf_match
-hrmf_p32:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b32
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b32
-hrmf_p33:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b33
-        ENDIF
-        IF BITS16
+        JR Z,hrmf_p20_b
+hrmf_b20_b:
+        JP C,hrmf_literal_b
+        JP hrmf_match_b
+hrmf_p16_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
         LD A,(HL)
         SET 0,A
         EX AF,AF'
@@ -1415,8 +960,8 @@ hrmf_p33:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
         LD A,(HL)
         SET 0,A
         EX AF,AF'
@@ -1430,46 +975,12 @@ hrmf_p33:
         INC HL
         SET 0,A
         ENDIF
-        ELSE
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b33
-hrmf_p34:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b34
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b34
-hrmf_p35:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b35
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b35
-hrmf_p36:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b36
-        ENDIF
-        CALL hrmf_load
-        JP hrmf_b36
-hrmf_p37:
-        IF BITS16
-        EX AF,AF'
-        JP NZ,hrmf_b37
-        ENDIF
-        IF BITS16
+        JP hrmf_b16_a
+hrmf_p17_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
         LD A,(HL)
         SET 0,A
         EX AF,AF'
@@ -1488,8 +999,8 @@ hrmf_p37:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
         LD A,(HL)
         SET 0,A
         EX AF,AF'
@@ -1503,21 +1014,86 @@ hrmf_p37:
         INC HL
         SET 0,A
         ENDIF
-        ELSE
+        JP hrmf_b17_a
+hrmf_p18_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
         LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
         LD A,(HL)
         INC HL
         SET 0,A
         ENDIF
-        JP hrmf_b37
-hrmf_p38:
-        IF BITS16
+        JP hrmf_b18_a
+hrmf_p19_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
         EX AF,AF'
-        JP NZ,hrmf_b38
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
         ENDIF
-        IF BITS16
+        JP hrmf_b19_a
+hrmf_p20_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -1530,8 +1106,8 @@ hrmf_p38:
         INC HL
         ENDIF
         LD A,B
-        RR A                    ; its lowest bit in carry; the carry that
-        LD A,C                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
         SET 0,A
         EX AF,AF'
         LD A,C
@@ -1541,15 +1117,1456 @@ hrmf_p38:
         EXX
         LD A,B
         SET 0,A
+        JP hrmf_b20_a
+; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
+; while the last was 3, four at most. Each group is a branch of its own,
+; which points IX into the chain of LDIs for its length.
+hrmf_long_b:
+        ADD A,A
+        JR Z,hrmf_p21_b
+hrmf_b21_b:
+        JR C,hrmf_g1_high_b
+        ADD A,A
+        JR Z,hrmf_p22_b
+hrmf_b22_b:
+        LD IX,hrmf_chain_a+22
+        JP C,hrmf_disp_b
+; 01100: the length in a byte, 0 for the end of the stream.
+        LD B,0
+        LD C,(HL)
+        INC HL
+        INC C
+        DEC C
+        JP NZ,hrmf_disp_ldir_b
+        JP hrmf_end
+hrmf_p21_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
         ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b21_a
+hrmf_p22_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b22_a
+hrmf_g1_high_b:
+        ADD A,A
+        JR Z,hrmf_p23_b
+hrmf_b23_b:
+        LD IX,hrmf_chain_a+20
+        JP NC,hrmf_disp_b
+        ADD A,A
+        JR Z,hrmf_p24_b
+hrmf_b24_b:
+        JR C,hrmf_g2_high_b
+        ADD A,A
+        JR Z,hrmf_p25_b
+hrmf_b25_b:
+        LD IX,hrmf_chain_a+18
+        JP NC,hrmf_disp_b
+        LD IX,hrmf_chain_a+16
+        JP hrmf_disp_b
+hrmf_p23_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b23_a
+hrmf_p24_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b24_a
+hrmf_p25_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b25_a
+hrmf_g2_high_b:
+        ADD A,A
+        JR Z,hrmf_p26_b
+hrmf_b26_b:
+        LD IX,hrmf_chain_a+14
+        JP NC,hrmf_disp_b
+        ADD A,A
+        JR Z,hrmf_p27_b
+hrmf_b27_b:
+        JR C,hrmf_g3_high_b
+        ADD A,A
+        JR Z,hrmf_p28_b
+hrmf_b28_b:
+        LD IX,hrmf_chain_a+12
+        JP NC,hrmf_disp_b
+        LD IX,hrmf_chain_a+10
+        JP hrmf_disp_b
+hrmf_p26_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b26_a
+hrmf_p27_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b27_a
+hrmf_p28_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b28_a
+hrmf_g3_high_b:
+        ADD A,A
+        JR Z,hrmf_p29_b
+hrmf_b29_b:
+        LD IX,hrmf_chain_a+8
+        JP NC,hrmf_disp_b
+        ADD A,A
+        JR Z,hrmf_p30_b
+hrmf_b30_b:
+        JR C,hrmf_g4_high_b
+        ADD A,A
+        JR Z,hrmf_p31_b
+hrmf_b31_b:
+        LD IX,hrmf_chain_a+6
+        JP NC,hrmf_disp_b
+        LD IX,hrmf_chain_a+4
+        JP hrmf_disp_b
+hrmf_p29_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b29_a
+hrmf_p30_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b30_a
+hrmf_p31_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b31_a
+hrmf_g4_high_b:
+        ADD A,A
+        JR Z,hrmf_p32_b
+hrmf_b32_b:
+        LD IX,hrmf_chain_a+2
+        JP NC,hrmf_disp_b
+        LD IX,hrmf_chain_a+0
+; The displacement code of a match of 4 to 15 bytes. IX was set for the
+; first copy's chain; the second copy moves it to its own.
+hrmf_disp_b:
+        ADD A,A
+        JR Z,hrmf_p33_b
+hrmf_b33_b:
+        JR C,hrmf_far_b
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_add_b
+hrmf_far_b:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p34_b
+hrmf_b34_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p35_b
+hrmf_b35_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p36_b
+hrmf_b36_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p37_b
+hrmf_b37_b:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+hrmf_add_b:
+        ADD HL,DE
+        LD BC,hrmf_chain_b-hrmf_chain_a
+        ADD IX,BC
+        JP (IX)
+hrmf_p32_b:
+        CALL hrmf_load
+        JP hrmf_b32_a
+hrmf_p33_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b33_a
+hrmf_p34_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b34_a
+hrmf_p35_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b35_a
+hrmf_p36_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b36_a
+hrmf_p37_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b37_a
+; The displacement code of a match of 16 to 255 bytes, C = the length.
+hrmf_disp_ldir_b:
+        ADD A,A
+        JR Z,hrmf_p38_b
+hrmf_b38_b:
+        JR C,hrmf_far_ldir_b
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_ldir_b
+hrmf_far_ldir_b:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p39_b
+hrmf_b39_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p40_b
+hrmf_b40_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p41_b
+hrmf_b41_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p42_b
+hrmf_b42_b:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        LD B,0
+hrmf_ldir_b:
+        ADD HL,DE
+        LDIR
+        JR hrmf_copied_b
+hrmf_chain_b:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_copied_b:
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p43_b
+hrmf_b43_b:
+        JP C,hrmf_literal_b
+        JP hrmf_match_b
+hrmf_p38_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b38_a
+hrmf_p39_b:
+        CALL hrmf_load
+        JP hrmf_b39_a
+hrmf_p40_b:
+        CALL hrmf_load
+        JP hrmf_b40_a
+hrmf_p41_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b41_a
+hrmf_p42_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b42_a
+hrmf_p43_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b43_a
+        ELSE
+        JP hrmf_loop_s
+hrmf_p1_s:
         LD A,(HL)
         RRCA
         EX AF,AF'               ; the byte's lowest bit in, the old one out
         LD A,(HL)
         INC HL
         SET 0,A
+        JP hrmf_b1_s
+hrmf_p2_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b2_s
+hrmf_p3_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b3_s
+hrmf_p4_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b4_s
+hrmf_p5_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b5_s
+hrmf_loop_s:
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p1_s
+hrmf_b1_s:
+        JR NC,hrmf_match_s
+hrmf_literal_s:
+        LDI
+        ADD A,A
+        JR Z,hrmf_p2_s
+hrmf_b2_s:
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR Z,hrmf_p3_s
+hrmf_b3_s:
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR Z,hrmf_p4_s
+hrmf_b4_s:
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR Z,hrmf_p5_s
+hrmf_b5_s:
+        JR C,hrmf_literal_s
+hrmf_match_s:
+        ADD A,A
+        JR Z,hrmf_p6_s
+hrmf_b6_s:
+        JP C,hrmf_three_s
+        ADD A,A
+        JR Z,hrmf_p7_s
+hrmf_b7_s:
+        JR C,hrmf_two_s
+; 000: one byte, three bits v: displacement v - 8.
+        LD C,0x1F               ; C = 0xF8 + v after three bits
+        ADD A,A
+        JR Z,hrmf_p8_s
+hrmf_b8_s:
+        RL C
+        ADD A,A
+        JR Z,hrmf_p9_s
+hrmf_b9_s:
+        RL C
+        ADD A,A
+        JR Z,hrmf_p10_s
+hrmf_b10_s:
+        RL C
+        PUSH HL
+        LD L,C
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        POP HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p11_s
+hrmf_b11_s:
+        JP C,hrmf_literal_s
+        JP hrmf_match_s
+hrmf_p6_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b6_s
+hrmf_p7_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b7_s
+hrmf_p8_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b8_s
+hrmf_p9_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b9_s
+hrmf_p10_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b10_s
+hrmf_p11_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b11_s
+; 001: two bytes, the displacement byte - 256.
+hrmf_two_s:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p12_s
+hrmf_b12_s:
+        JP C,hrmf_literal_s
+        JP hrmf_match_s
+hrmf_p12_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b12_s
+hrmf_three_s:
+        ADD A,A
+        JR Z,hrmf_p13_s
+hrmf_b13_s:
+        JP C,hrmf_long_s
+; 010: three bytes and a displacement code.
+        ADD A,A                 ; 0 and a byte: byte - 256
+        JR Z,hrmf_p14_s
+hrmf_b14_s:
+        JR C,hrmf_three_far_s
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p15_s
+hrmf_b15_s:
+        JP C,hrmf_literal_s
+        JP hrmf_match_s
+hrmf_p13_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b13_s
+hrmf_p14_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b14_s
+hrmf_p15_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b15_s
+hrmf_three_far_s:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
+        LD B,0x0F               ; B = 0xF0 + h after four bits
+        ADD A,A
+        JR Z,hrmf_p16_s
+hrmf_b16_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p17_s
+hrmf_b17_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p18_s
+hrmf_b18_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p19_s
+hrmf_b19_s:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p20_s
+hrmf_b20_s:
+        JP C,hrmf_literal_s
+        JP hrmf_match_s
+hrmf_p16_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b16_s
+hrmf_p17_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b17_s
+hrmf_p18_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b18_s
+hrmf_p19_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b19_s
+hrmf_p20_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b20_s
+; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
+; while the last was 3, four at most. Each group is a branch of its own,
+; which points IX into the chain of LDIs for its length.
+hrmf_long_s:
+        ADD A,A
+        JR Z,hrmf_p21_s
+hrmf_b21_s:
+        JR C,hrmf_g1_high_s
+        ADD A,A
+        JR Z,hrmf_p22_s
+hrmf_b22_s:
+        LD IX,hrmf_chain_s+22
+        JP C,hrmf_disp_s
+; 01100: the length in a byte, 0 for the end of the stream.
+        LD B,0
+        LD C,(HL)
+        INC HL
+        INC C
+        DEC C
+        JP NZ,hrmf_disp_ldir_s
+        JP hrmf_end
+hrmf_p21_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b21_s
+hrmf_p22_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b22_s
+hrmf_g1_high_s:
+        ADD A,A
+        JR Z,hrmf_p23_s
+hrmf_b23_s:
+        LD IX,hrmf_chain_s+20
+        JP NC,hrmf_disp_s
+        ADD A,A
+        JR Z,hrmf_p24_s
+hrmf_b24_s:
+        JR C,hrmf_g2_high_s
+        ADD A,A
+        JR Z,hrmf_p25_s
+hrmf_b25_s:
+        LD IX,hrmf_chain_s+18
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+16
+        JP hrmf_disp_s
+hrmf_p23_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b23_s
+hrmf_p24_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b24_s
+hrmf_p25_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b25_s
+hrmf_g2_high_s:
+        ADD A,A
+        JR Z,hrmf_p26_s
+hrmf_b26_s:
+        LD IX,hrmf_chain_s+14
+        JP NC,hrmf_disp_s
+        ADD A,A
+        JR Z,hrmf_p27_s
+hrmf_b27_s:
+        JR C,hrmf_g3_high_s
+        ADD A,A
+        JR Z,hrmf_p28_s
+hrmf_b28_s:
+        LD IX,hrmf_chain_s+12
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+10
+        JP hrmf_disp_s
+hrmf_p26_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b26_s
+hrmf_p27_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b27_s
+hrmf_p28_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b28_s
+hrmf_g3_high_s:
+        ADD A,A
+        JR Z,hrmf_p29_s
+hrmf_b29_s:
+        LD IX,hrmf_chain_s+8
+        JP NC,hrmf_disp_s
+        ADD A,A
+        JR Z,hrmf_p30_s
+hrmf_b30_s:
+        JR C,hrmf_g4_high_s
+        ADD A,A
+        JR Z,hrmf_p31_s
+hrmf_b31_s:
+        LD IX,hrmf_chain_s+6
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+4
+        JP hrmf_disp_s
+hrmf_p29_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b29_s
+hrmf_p30_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b30_s
+hrmf_p31_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b31_s
+hrmf_g4_high_s:
+        ADD A,A
+        JR Z,hrmf_p32_s
+hrmf_b32_s:
+        LD IX,hrmf_chain_s+2
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+0
+; The displacement code of a match of 4 to 15 bytes. IX was set for the
+; first copy's chain; the second copy moves it to its own.
+hrmf_disp_s:
+        ADD A,A
+        JR Z,hrmf_p33_s
+hrmf_b33_s:
+        JR C,hrmf_far_s
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_add_s
+hrmf_far_s:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p34_s
+hrmf_b34_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p35_s
+hrmf_b35_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p36_s
+hrmf_b36_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p37_s
+hrmf_b37_s:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+hrmf_add_s:
+        ADD HL,DE
+        JP (IX)
+hrmf_p32_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b32_s
+hrmf_p33_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b33_s
+hrmf_p34_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b34_s
+hrmf_p35_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b35_s
+hrmf_p36_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b36_s
+hrmf_p37_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b37_s
+; The displacement code of a match of 16 to 255 bytes, C = the length.
+hrmf_disp_ldir_s:
+        ADD A,A
+        JR Z,hrmf_p38_s
+hrmf_b38_s:
+        JR C,hrmf_far_ldir_s
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_ldir_s
+hrmf_far_ldir_s:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p39_s
+hrmf_b39_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p40_s
+hrmf_b40_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p41_s
+hrmf_b41_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p42_s
+hrmf_b42_s:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        LD B,0
+hrmf_ldir_s:
+        ADD HL,DE
+        LDIR
+        JR hrmf_copied_s
+hrmf_chain_s:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_copied_s:
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p43_s
+hrmf_b43_s:
+        JP C,hrmf_literal_s
+        JP hrmf_match_s
+hrmf_p38_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b38_s
+hrmf_p39_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b39_s
+hrmf_p40_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b40_s
+hrmf_p41_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b41_s
+hrmf_p42_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b42_s
+hrmf_p43_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b43_s
         ENDIF
-        JP hrmf_b38
 hrmf_end:
         IF ZXHEADER
         POP AF                  ; 0x10 0x10
@@ -1573,8 +2590,8 @@ hrmf_load:
         IF BITS16
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        INC HL                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
         LD A,(HL)
         SET 0,A
         EX AF,AF'
@@ -1593,8 +2610,8 @@ hrmf_load:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RR A                    ; its lowest bit in carry; the carry that
-        DEC HL                  ; was set turns into a clear Z
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
         LD A,(HL)
         SET 0,A
         EX AF,AF'
