@@ -7,8 +7,8 @@
 ; Stack:    2 bytes besides the return address (the stream pointer during a
 ;           copy, or a call of the group load); the ZX header adds 14 (its
 ;           seven bytes, one push each).
-; Size:     1289 bytes (default layout); see the table below.
-; Speed:    67.0 T-states per output byte (default layout); see below.
+; Size:     1924 bytes (default layout); see the table below.
+; Speed:    66.0 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -27,24 +27,25 @@
 ; when the lowest bit is asked for. Every bit is read in line (ADD A,A and
 ; JR Z to a stub of its own); only an empty A leaves the straight path.
 ; With 8-bit groups the lowest bit waits in the carry of F'. With 16-bit
-; groups the byte with the later bits waits in A', already with its
-; sentinel, and the lowest bit of the byte in A waits in the carry of F',
-; whose Z is clear: the first time A runs empty in a group, EX AF,AF' alone
-; hands over the bit and the next byte (26 T-states with the stub), and
-; leaves Z set in F', so that the second time the stub sees the group used
-; up. Then the lowest bit of the later byte comes from C', and the next
-; group is read: in line in the stubs of the frequent reads (through B and
-; C where they are free), by a call elsewhere.
+; groups the decoder is there twice, one copy for each byte of the group,
+; so that the program counter tells which byte A holds. While the first
+; byte is in A, the second waits in A', already with its sentinel, and the
+; lowest bit of the first waits in the carry of F': when A runs empty,
+; EX AF,AF' alone hands over both (26 T-states with the stub) and the other
+; copy goes on. When the second byte runs empty, its lowest bit comes from
+; C' and the next group is read: in line in the stubs of the frequent reads
+; (through B and C where they are free), by a call elsewhere.
 ; Matches of 4 to 15 bytes run down a chain of LDIs that IX points into
 ; (16 T-states a byte against 21 of LDIR), and the flag of the next code is
-; read where each copy ends, without a jump back to the loop.
+; read where each copy ends, without a jump back to the loop. The length
+; groups are a tree of branches, one for each length.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 1289 bytes, 16le-zxh = 1311, 8 = 760, 16be = 1303
-;   speed: 16le 67.0 T/byte, worst file 89.2 T/byte
+;   size:  16le = 1924 bytes, 16le-zxh = 1946, 8 = 881, 16be = 1950
+;   speed: 16le 66.0 T/byte, worst file 88.0 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 67.0, 8 64.3, 16be 67.3
+;          16le-zxh 66.0, 8 63.5, 16be 66.3
 
 hrmf_depack:
         IF ZXHEADER
