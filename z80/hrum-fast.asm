@@ -108,6 +108,7 @@ hrmf_match_a:
         JR Z,hrmf_p6_a
 hrmf_b6_a:
         JP C,hrmf_three_a
+hrmf_one_two_a:
         ADD A,A
         JR Z,hrmf_p7_a
 hrmf_b7_a:
@@ -136,7 +137,11 @@ hrmf_b10_a:
         JR Z,hrmf_p11_a
 hrmf_b11_a:
         JP C,hrmf_literal_a
-        JP hrmf_match_a
+        ADD A,A
+        JR Z,hrmf_p12_a
+hrmf_b12_a:
+        JP C,hrmf_three_a
+        JP hrmf_one_two_a
 hrmf_p6_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b6_b
@@ -155,6 +160,9 @@ hrmf_p10_a:
 hrmf_p11_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b11_b
+hrmf_p12_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b12_b
 ; 001: two bytes, the displacement byte - 256.
 hrmf_two_a:
         PUSH HL
@@ -166,22 +174,29 @@ hrmf_two_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p12_a
-hrmf_b12_a:
-        JP C,hrmf_literal_a
-        JP hrmf_match_a
-hrmf_p12_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b12_b
-hrmf_three_a:
-        ADD A,A
         JR Z,hrmf_p13_a
 hrmf_b13_a:
+        JP C,hrmf_literal_a
+        ADD A,A
+        JR Z,hrmf_p14_a
+hrmf_b14_a:
+        JP C,hrmf_three_a
+        JP hrmf_one_two_a
+hrmf_p13_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b13_b
+hrmf_p14_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b14_b
+hrmf_three_a:
+        ADD A,A
+        JR Z,hrmf_p15_a
+hrmf_b15_a:
         JP C,hrmf_long_a
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
-        JR Z,hrmf_p14_a
-hrmf_b14_a:
+        JR Z,hrmf_p16_a
+hrmf_b16_a:
         JR C,hrmf_three_far_a
         PUSH HL
         LD L,(HL)
@@ -193,36 +208,43 @@ hrmf_b14_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p15_a
-hrmf_b15_a:
-        JP C,hrmf_literal_a
-        JP hrmf_match_a
-hrmf_p13_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b13_b
-hrmf_p14_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b14_b
-hrmf_p15_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b15_b
-hrmf_three_far_a:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
-        LD B,0x0F               ; B = 0xF0 + h after four bits
-        ADD A,A
-        JR Z,hrmf_p16_a
-hrmf_b16_a:
-        RL B
-        ADD A,A
         JR Z,hrmf_p17_a
 hrmf_b17_a:
-        RL B
+        JP C,hrmf_literal_a
         ADD A,A
         JR Z,hrmf_p18_a
 hrmf_b18_a:
-        RL B
+        JP C,hrmf_three_a
+        JP hrmf_one_two_a
+hrmf_p15_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b15_b
+hrmf_p16_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b16_b
+hrmf_p17_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b17_b
+hrmf_p18_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b18_b
+hrmf_three_far_a:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
+        LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
         JR Z,hrmf_p19_a
 hrmf_b19_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p20_a
+hrmf_b20_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p21_a
+hrmf_b21_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p22_a
+hrmf_b22_a:
         RL B
         PUSH HL
         LD L,(HL)
@@ -234,36 +256,43 @@ hrmf_b19_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p20_a
-hrmf_b20_a:
+        JR Z,hrmf_p23_a
+hrmf_b23_a:
         JP C,hrmf_literal_a
-        JP hrmf_match_a
-hrmf_p16_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b16_b
-hrmf_p17_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b17_b
-hrmf_p18_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b18_b
+        ADD A,A
+        JR Z,hrmf_p24_a
+hrmf_b24_a:
+        JP C,hrmf_three_a
+        JP hrmf_one_two_a
 hrmf_p19_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b19_b
 hrmf_p20_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b20_b
+hrmf_p21_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b21_b
+hrmf_p22_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b22_b
+hrmf_p23_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b23_b
+hrmf_p24_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b24_b
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
 hrmf_long_a:
         ADD A,A
-        JR Z,hrmf_p21_a
-hrmf_b21_a:
+        JR Z,hrmf_p25_a
+hrmf_b25_a:
         JR C,hrmf_g1_high_a
         ADD A,A
-        JR Z,hrmf_p22_a
-hrmf_b22_a:
+        JR Z,hrmf_p26_a
+hrmf_b26_a:
         LD IX,hrmf_chain_a+22
         JP C,hrmf_disp_a
 ; 01100: the length in a byte, 0 for the end of the stream.
@@ -274,135 +303,81 @@ hrmf_b22_a:
         DEC C
         JP NZ,hrmf_disp_ldir_a
         JP hrmf_end
-hrmf_p21_a:
+hrmf_p25_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b21_b
-hrmf_p22_a:
+        JP hrmf_b25_b
+hrmf_p26_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b22_b
+        JP hrmf_b26_b
 hrmf_g1_high_a:
         ADD A,A
-        JR Z,hrmf_p23_a
-hrmf_b23_a:
+        JR Z,hrmf_p27_a
+hrmf_b27_a:
         LD IX,hrmf_chain_a+20
         JP NC,hrmf_disp_a
         ADD A,A
-        JR Z,hrmf_p24_a
-hrmf_b24_a:
+        JR Z,hrmf_p28_a
+hrmf_b28_a:
         JR C,hrmf_g2_high_a
         ADD A,A
-        JR Z,hrmf_p25_a
-hrmf_b25_a:
+        JR Z,hrmf_p29_a
+hrmf_b29_a:
         LD IX,hrmf_chain_a+18
         JP NC,hrmf_disp_a
         LD IX,hrmf_chain_a+16
         JP hrmf_disp_a
-hrmf_p23_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b23_b
-hrmf_p24_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b24_b
-hrmf_p25_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b25_b
-hrmf_g2_high_a:
-        ADD A,A
-        JR Z,hrmf_p26_a
-hrmf_b26_a:
-        LD IX,hrmf_chain_a+14
-        JP NC,hrmf_disp_a
-        ADD A,A
-        JR Z,hrmf_p27_a
-hrmf_b27_a:
-        JR C,hrmf_g3_high_a
-        ADD A,A
-        JR Z,hrmf_p28_a
-hrmf_b28_a:
-        LD IX,hrmf_chain_a+12
-        JP NC,hrmf_disp_a
-        LD IX,hrmf_chain_a+10
-        JP hrmf_disp_a
-hrmf_p26_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b26_b
 hrmf_p27_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b27_b
 hrmf_p28_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b28_b
-hrmf_g3_high_a:
-        ADD A,A
-        JR Z,hrmf_p29_a
-hrmf_b29_a:
-        LD IX,hrmf_chain_a+8
-        JP NC,hrmf_disp_a
-        ADD A,A
-        JR Z,hrmf_p30_a
-hrmf_b30_a:
-        JR C,hrmf_g4_high_a
-        ADD A,A
-        JR Z,hrmf_p31_a
-hrmf_b31_a:
-        LD IX,hrmf_chain_a+6
-        JP NC,hrmf_disp_a
-        LD IX,hrmf_chain_a+4
-        JP hrmf_disp_a
 hrmf_p29_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b29_b
+hrmf_g2_high_a:
+        ADD A,A
+        JR Z,hrmf_p30_a
+hrmf_b30_a:
+        LD IX,hrmf_chain_a+14
+        JP NC,hrmf_disp_a
+        ADD A,A
+        JR Z,hrmf_p31_a
+hrmf_b31_a:
+        JR C,hrmf_g3_high_a
+        ADD A,A
+        JR Z,hrmf_p32_a
+hrmf_b32_a:
+        LD IX,hrmf_chain_a+12
+        JP NC,hrmf_disp_a
+        LD IX,hrmf_chain_a+10
+        JP hrmf_disp_a
 hrmf_p30_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b30_b
 hrmf_p31_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b31_b
-hrmf_g4_high_a:
-        ADD A,A
-        JR Z,hrmf_p32_a
-hrmf_b32_a:
-        LD IX,hrmf_chain_a+2
-        JP NC,hrmf_disp_a
-        LD IX,hrmf_chain_a+0
-; The displacement code of a match of 4 to 15 bytes. IX was set for the
-; first copy's chain; the second copy moves it to its own.
-hrmf_disp_a:
-        ADD A,A
-        JR Z,hrmf_p33_a
-hrmf_b33_a:
-        JR C,hrmf_far_a
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        JR hrmf_add_a
-hrmf_far_a:
-        LD B,0x0F
-        ADD A,A
-        JR Z,hrmf_p34_a
-hrmf_b34_a:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p35_a
-hrmf_b35_a:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p36_a
-hrmf_b36_a:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p37_a
-hrmf_b37_a:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-hrmf_add_a:
-        ADD HL,DE
-        JP (IX)
 hrmf_p32_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b32_b
+hrmf_g3_high_a:
+        ADD A,A
+        JR Z,hrmf_p33_a
+hrmf_b33_a:
+        LD IX,hrmf_chain_a+8
+        JP NC,hrmf_disp_a
+        ADD A,A
+        JR Z,hrmf_p34_a
+hrmf_b34_a:
+        JR C,hrmf_g4_high_a
+        ADD A,A
+        JR Z,hrmf_p35_a
+hrmf_b35_a:
+        LD IX,hrmf_chain_a+6
+        JP NC,hrmf_disp_a
+        LD IX,hrmf_chain_a+4
+        JP hrmf_disp_a
 hrmf_p33_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b33_b
@@ -412,24 +387,30 @@ hrmf_p34_a:
 hrmf_p35_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b35_b
-hrmf_p36_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b36_b
-hrmf_p37_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b37_b
-; The displacement code of a match of 16 to 255 bytes, C = the length.
-hrmf_disp_ldir_a:
+hrmf_g4_high_a:
         ADD A,A
-        JR Z,hrmf_p38_a
-hrmf_b38_a:
-        JR C,hrmf_far_ldir_a
+        JR Z,hrmf_p36_a
+hrmf_b36_a:
+        LD IX,hrmf_chain_a+2
+        JP NC,hrmf_disp_a
+        LD IX,hrmf_chain_a+0
+; The displacement code of a match of 4 to 15 bytes. IX was set for the
+; first copy's chain; the second copy moves it to its own.
+hrmf_disp_a:
+        ADD A,A
+        JR Z,hrmf_p37_a
+hrmf_b37_a:
+        JR C,hrmf_far_a
         PUSH HL
         LD L,(HL)
         LD H,0xFF
-        JR hrmf_ldir_a
-hrmf_far_ldir_a:
+        JR hrmf_add_a
+hrmf_far_a:
         LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p38_a
+hrmf_b38_a:
+        RL B
         ADD A,A
         JR Z,hrmf_p39_a
 hrmf_b39_a:
@@ -442,9 +423,57 @@ hrmf_b40_a:
         JR Z,hrmf_p41_a
 hrmf_b41_a:
         RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+hrmf_add_a:
+        ADD HL,DE
+        JP (IX)
+hrmf_p36_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b36_b
+hrmf_p37_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b37_b
+hrmf_p38_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b38_b
+hrmf_p39_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b39_b
+hrmf_p40_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b40_b
+hrmf_p41_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b41_b
+; The displacement code of a match of 16 to 255 bytes, C = the length.
+hrmf_disp_ldir_a:
         ADD A,A
         JR Z,hrmf_p42_a
 hrmf_b42_a:
+        JR C,hrmf_far_ldir_a
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_ldir_a
+hrmf_far_ldir_a:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p43_a
+hrmf_b43_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p44_a
+hrmf_b44_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p45_a
+hrmf_b45_a:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p46_a
+hrmf_b46_a:
         RL B
         PUSH HL
         LD L,(HL)
@@ -474,28 +503,35 @@ hrmf_copied_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p43_a
-hrmf_b43_a:
+        JR Z,hrmf_p47_a
+hrmf_b47_a:
         JP C,hrmf_literal_a
-        JP hrmf_match_a
-hrmf_p38_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b38_b
-hrmf_p39_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b39_b
-hrmf_p40_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b40_b
-hrmf_p41_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b41_b
+        ADD A,A
+        JR Z,hrmf_p48_a
+hrmf_b48_a:
+        JP C,hrmf_three_a
+        JP hrmf_one_two_a
 hrmf_p42_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b42_b
 hrmf_p43_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b43_b
+hrmf_p44_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b44_b
+hrmf_p45_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b45_b
+hrmf_p46_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b46_b
+hrmf_p47_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b47_b
+hrmf_p48_a:
+        EX AF,AF'               ; the other byte of the group
+        JP hrmf_b48_b
 ; The copy for the second byte of a group in A: when it runs empty, the
 ; group's last bit comes from C' and the next group is read.
 hrmf_p1_b:
@@ -654,6 +690,7 @@ hrmf_match_b:
         JR Z,hrmf_p6_b
 hrmf_b6_b:
         JP C,hrmf_three_b
+hrmf_one_two_b:
         ADD A,A
         JR Z,hrmf_p7_b
 hrmf_b7_b:
@@ -682,7 +719,11 @@ hrmf_b10_b:
         JR Z,hrmf_p11_b
 hrmf_b11_b:
         JP C,hrmf_literal_b
-        JP hrmf_match_b
+        ADD A,A
+        JR Z,hrmf_p12_b
+hrmf_b12_b:
+        JP C,hrmf_three_b
+        JP hrmf_one_two_b
 hrmf_p6_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -743,30 +784,11 @@ hrmf_p10_b:
         CALL hrmf_load
         JP hrmf_b10_a
 hrmf_p11_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
+        CALL hrmf_load
         JP hrmf_b11_a
+hrmf_p12_b:
+        CALL hrmf_load
+        JP hrmf_b12_a
 ; 001: two bytes, the displacement byte - 256.
 hrmf_two_b:
         PUSH HL
@@ -778,59 +800,14 @@ hrmf_two_b:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p12_b
-hrmf_b12_b:
-        JP C,hrmf_literal_b
-        JP hrmf_match_b
-hrmf_p12_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b12_a
-hrmf_three_b:
-        ADD A,A
         JR Z,hrmf_p13_b
 hrmf_b13_b:
-        JP C,hrmf_long_b
-; 010: three bytes and a displacement code.
-        ADD A,A                 ; 0 and a byte: byte - 256
+        JP C,hrmf_literal_b
+        ADD A,A
         JR Z,hrmf_p14_b
 hrmf_b14_b:
-        JR C,hrmf_three_far_b
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        LDI
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p15_b
-hrmf_b15_b:
-        JP C,hrmf_literal_b
-        JP hrmf_match_b
+        JP C,hrmf_three_b
+        JP hrmf_one_two_b
 hrmf_p13_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -881,6 +858,34 @@ hrmf_p14_b:
         LD A,B
         SET 0,A
         JP hrmf_b14_a
+hrmf_three_b:
+        ADD A,A
+        JR Z,hrmf_p15_b
+hrmf_b15_b:
+        JP C,hrmf_long_b
+; 010: three bytes and a displacement code.
+        ADD A,A                 ; 0 and a byte: byte - 256
+        JR Z,hrmf_p16_b
+hrmf_b16_b:
+        JR C,hrmf_three_far_b
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p17_b
+hrmf_b17_b:
+        JP C,hrmf_literal_b
+        ADD A,A
+        JR Z,hrmf_p18_b
+hrmf_b18_b:
+        JP C,hrmf_three_b
+        JP hrmf_one_two_b
 hrmf_p15_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -906,23 +911,98 @@ hrmf_p15_b:
         LD A,B
         SET 0,A
         JP hrmf_b15_a
+hrmf_p16_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b16_a
+hrmf_p17_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b17_a
+hrmf_p18_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b18_a
 hrmf_three_far_b:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
         LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
-        JR Z,hrmf_p16_b
-hrmf_b16_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p17_b
-hrmf_b17_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p18_b
-hrmf_b18_b:
-        RL B
-        ADD A,A
         JR Z,hrmf_p19_b
 hrmf_b19_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p20_b
+hrmf_b20_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p21_b
+hrmf_b21_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p22_b
+hrmf_b22_b:
         RL B
         PUSH HL
         LD L,(HL)
@@ -934,127 +1014,14 @@ hrmf_b19_b:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p20_b
-hrmf_b20_b:
+        JR Z,hrmf_p23_b
+hrmf_b23_b:
         JP C,hrmf_literal_b
-        JP hrmf_match_b
-hrmf_p16_b:
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b16_a
-hrmf_p17_b:
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b17_a
-hrmf_p18_b:
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b18_a
+        ADD A,A
+        JR Z,hrmf_p24_b
+hrmf_b24_b:
+        JP C,hrmf_three_b
+        JP hrmf_one_two_b
 hrmf_p19_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -1096,117 +1063,121 @@ hrmf_p19_b:
         JP hrmf_b19_a
 hrmf_p20_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
+        LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit waits in F'
-        LD A,C
+        INC HL
+        LD A,(HL)
         SET 0,A
         EX AF,AF'
-        LD A,C
+        LD A,(HL)
+        INC HL
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b20_a
-; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
-; while the last was 3, four at most. Each group is a branch of its own,
-; which points IX into the chain of LDIs for its length.
-hrmf_long_b:
-        ADD A,A
-        JR Z,hrmf_p21_b
-hrmf_b21_b:
-        JR C,hrmf_g1_high_b
-        ADD A,A
-        JR Z,hrmf_p22_b
-hrmf_b22_b:
-        LD IX,hrmf_chain_a+22
-        JP C,hrmf_disp_b
-; 01100: the length in a byte, 0 for the end of the stream.
-        LD B,0
-        LD C,(HL)
+        DEC HL
+        DEC HL
+        LD A,(HL)
         INC HL
-        INC C
-        DEC C
-        JP NZ,hrmf_disp_ldir_b
-        JP hrmf_end
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b20_a
 hrmf_p21_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
+        LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit waits in F'
-        LD A,C
+        INC HL
+        LD A,(HL)
         SET 0,A
         EX AF,AF'
-        LD A,C
+        LD A,(HL)
+        INC HL
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,B
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
         SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b21_a
 hrmf_p22_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
+        LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit waits in F'
-        LD A,C
+        INC HL
+        LD A,(HL)
         SET 0,A
         EX AF,AF'
-        LD A,C
+        LD A,(HL)
+        INC HL
         EXX
         RR C                    ; the group's last bit
         LD C,A
         EXX
-        LD A,B
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
         SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b22_a
-hrmf_g1_high_b:
-        ADD A,A
-        JR Z,hrmf_p23_b
-hrmf_b23_b:
-        LD IX,hrmf_chain_a+20
-        JP NC,hrmf_disp_b
-        ADD A,A
-        JR Z,hrmf_p24_b
-hrmf_b24_b:
-        JR C,hrmf_g2_high_b
-        ADD A,A
-        JR Z,hrmf_p25_b
-hrmf_b25_b:
-        LD IX,hrmf_chain_a+18
-        JP NC,hrmf_disp_b
-        LD IX,hrmf_chain_a+16
-        JP hrmf_disp_b
 hrmf_p23_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1257,6 +1228,27 @@ hrmf_p24_b:
         LD A,B
         SET 0,A
         JP hrmf_b24_a
+; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
+; while the last was 3, four at most. Each group is a branch of its own,
+; which points IX into the chain of LDIs for its length.
+hrmf_long_b:
+        ADD A,A
+        JR Z,hrmf_p25_b
+hrmf_b25_b:
+        JR C,hrmf_g1_high_b
+        ADD A,A
+        JR Z,hrmf_p26_b
+hrmf_b26_b:
+        LD IX,hrmf_chain_a+22
+        JP C,hrmf_disp_b
+; 01100: the length in a byte, 0 for the end of the stream.
+        LD B,0
+        LD C,(HL)
+        INC HL
+        INC C
+        DEC C
+        JP NZ,hrmf_disp_ldir_b
+        JP hrmf_end
 hrmf_p25_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1282,23 +1274,6 @@ hrmf_p25_b:
         LD A,B
         SET 0,A
         JP hrmf_b25_a
-hrmf_g2_high_b:
-        ADD A,A
-        JR Z,hrmf_p26_b
-hrmf_b26_b:
-        LD IX,hrmf_chain_a+14
-        JP NC,hrmf_disp_b
-        ADD A,A
-        JR Z,hrmf_p27_b
-hrmf_b27_b:
-        JR C,hrmf_g3_high_b
-        ADD A,A
-        JR Z,hrmf_p28_b
-hrmf_b28_b:
-        LD IX,hrmf_chain_a+12
-        JP NC,hrmf_disp_b
-        LD IX,hrmf_chain_a+10
-        JP hrmf_disp_b
 hrmf_p26_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1324,6 +1299,23 @@ hrmf_p26_b:
         LD A,B
         SET 0,A
         JP hrmf_b26_a
+hrmf_g1_high_b:
+        ADD A,A
+        JR Z,hrmf_p27_b
+hrmf_b27_b:
+        LD IX,hrmf_chain_a+20
+        JP NC,hrmf_disp_b
+        ADD A,A
+        JR Z,hrmf_p28_b
+hrmf_b28_b:
+        JR C,hrmf_g2_high_b
+        ADD A,A
+        JR Z,hrmf_p29_b
+hrmf_b29_b:
+        LD IX,hrmf_chain_a+18
+        JP NC,hrmf_disp_b
+        LD IX,hrmf_chain_a+16
+        JP hrmf_disp_b
 hrmf_p27_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1374,23 +1366,6 @@ hrmf_p28_b:
         LD A,B
         SET 0,A
         JP hrmf_b28_a
-hrmf_g3_high_b:
-        ADD A,A
-        JR Z,hrmf_p29_b
-hrmf_b29_b:
-        LD IX,hrmf_chain_a+8
-        JP NC,hrmf_disp_b
-        ADD A,A
-        JR Z,hrmf_p30_b
-hrmf_b30_b:
-        JR C,hrmf_g4_high_b
-        ADD A,A
-        JR Z,hrmf_p31_b
-hrmf_b31_b:
-        LD IX,hrmf_chain_a+6
-        JP NC,hrmf_disp_b
-        LD IX,hrmf_chain_a+4
-        JP hrmf_disp_b
 hrmf_p29_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1416,6 +1391,23 @@ hrmf_p29_b:
         LD A,B
         SET 0,A
         JP hrmf_b29_a
+hrmf_g2_high_b:
+        ADD A,A
+        JR Z,hrmf_p30_b
+hrmf_b30_b:
+        LD IX,hrmf_chain_a+14
+        JP NC,hrmf_disp_b
+        ADD A,A
+        JR Z,hrmf_p31_b
+hrmf_b31_b:
+        JR C,hrmf_g3_high_b
+        ADD A,A
+        JR Z,hrmf_p32_b
+hrmf_b32_b:
+        LD IX,hrmf_chain_a+12
+        JP NC,hrmf_disp_b
+        LD IX,hrmf_chain_a+10
+        JP hrmf_disp_b
 hrmf_p30_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1466,10 +1458,127 @@ hrmf_p31_b:
         LD A,B
         SET 0,A
         JP hrmf_b31_a
+hrmf_p32_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b32_a
+hrmf_g3_high_b:
+        ADD A,A
+        JR Z,hrmf_p33_b
+hrmf_b33_b:
+        LD IX,hrmf_chain_a+8
+        JP NC,hrmf_disp_b
+        ADD A,A
+        JR Z,hrmf_p34_b
+hrmf_b34_b:
+        JR C,hrmf_g4_high_b
+        ADD A,A
+        JR Z,hrmf_p35_b
+hrmf_b35_b:
+        LD IX,hrmf_chain_a+6
+        JP NC,hrmf_disp_b
+        LD IX,hrmf_chain_a+4
+        JP hrmf_disp_b
+hrmf_p33_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b33_a
+hrmf_p34_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b34_a
+hrmf_p35_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b35_a
 hrmf_g4_high_b:
         ADD A,A
-        JR Z,hrmf_p32_b
-hrmf_b32_b:
+        JR Z,hrmf_p36_b
+hrmf_b36_b:
         LD IX,hrmf_chain_a+2
         JP NC,hrmf_disp_b
         LD IX,hrmf_chain_a+0
@@ -1477,8 +1586,8 @@ hrmf_b32_b:
 ; first copy's chain; the second copy moves it to its own.
 hrmf_disp_b:
         ADD A,A
-        JR Z,hrmf_p33_b
-hrmf_b33_b:
+        JR Z,hrmf_p37_b
+hrmf_b37_b:
         JR C,hrmf_far_b
         PUSH HL
         LD L,(HL)
@@ -1487,20 +1596,20 @@ hrmf_b33_b:
 hrmf_far_b:
         LD B,0x0F
         ADD A,A
-        JR Z,hrmf_p34_b
-hrmf_b34_b:
+        JR Z,hrmf_p38_b
+hrmf_b38_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p35_b
-hrmf_b35_b:
+        JR Z,hrmf_p39_b
+hrmf_b39_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p36_b
-hrmf_b36_b:
+        JR Z,hrmf_p40_b
+hrmf_b40_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p37_b
-hrmf_b37_b:
+        JR Z,hrmf_p41_b
+hrmf_b41_b:
         RL B
         PUSH HL
         LD L,(HL)
@@ -1510,164 +1619,8 @@ hrmf_add_b:
         LD BC,hrmf_chain_b-hrmf_chain_a
         ADD IX,BC
         JP (IX)
-hrmf_p32_b:
-        CALL hrmf_load
-        JP hrmf_b32_a
-hrmf_p33_b:
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b33_a
-hrmf_p34_b:
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b34_a
-hrmf_p35_b:
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        JP hrmf_b35_a
 hrmf_p36_b:
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
-        ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
+        CALL hrmf_load
         JP hrmf_b36_a
 hrmf_p37_b:
         IF BIGEND
@@ -1708,66 +1661,6 @@ hrmf_p37_b:
         SET 0,A
         ENDIF
         JP hrmf_b37_a
-; The displacement code of a match of 16 to 255 bytes, C = the length.
-hrmf_disp_ldir_b:
-        ADD A,A
-        JR Z,hrmf_p38_b
-hrmf_b38_b:
-        JR C,hrmf_far_ldir_b
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        JR hrmf_ldir_b
-hrmf_far_ldir_b:
-        LD B,0x0F
-        ADD A,A
-        JR Z,hrmf_p39_b
-hrmf_b39_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p40_b
-hrmf_b40_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p41_b
-hrmf_b41_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p42_b
-hrmf_b42_b:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-        LD B,0
-hrmf_ldir_b:
-        ADD HL,DE
-        LDIR
-        JR hrmf_copied_b
-hrmf_chain_b:
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-hrmf_copied_b:
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p43_b
-hrmf_b43_b:
-        JP C,hrmf_literal_b
-        JP hrmf_match_b
 hrmf_p38_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -1808,10 +1701,82 @@ hrmf_p38_b:
         ENDIF
         JP hrmf_b38_a
 hrmf_p39_b:
-        CALL hrmf_load
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b39_a
 hrmf_p40_b:
-        CALL hrmf_load
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b40_a
 hrmf_p41_b:
         IF BIGEND
@@ -1852,6 +1817,70 @@ hrmf_p41_b:
         SET 0,A
         ENDIF
         JP hrmf_b41_a
+; The displacement code of a match of 16 to 255 bytes, C = the length.
+hrmf_disp_ldir_b:
+        ADD A,A
+        JR Z,hrmf_p42_b
+hrmf_b42_b:
+        JR C,hrmf_far_ldir_b
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_ldir_b
+hrmf_far_ldir_b:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p43_b
+hrmf_b43_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p44_b
+hrmf_b44_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p45_b
+hrmf_b45_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p46_b
+hrmf_b46_b:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        LD B,0
+hrmf_ldir_b:
+        ADD HL,DE
+        LDIR
+        JR hrmf_copied_b
+hrmf_chain_b:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_copied_b:
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p47_b
+hrmf_b47_b:
+        JP C,hrmf_literal_b
+        ADD A,A
+        JR Z,hrmf_p48_b
+hrmf_b48_b:
+        JP C,hrmf_three_b
+        JP hrmf_one_two_b
 hrmf_p42_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -1892,6 +1921,90 @@ hrmf_p42_b:
         ENDIF
         JP hrmf_b42_a
 hrmf_p43_b:
+        CALL hrmf_load
+        JP hrmf_b43_a
+hrmf_p44_b:
+        CALL hrmf_load
+        JP hrmf_b44_a
+hrmf_p45_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b45_a
+hrmf_p46_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b46_a
+hrmf_p47_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
         INC HL
@@ -1915,7 +2028,32 @@ hrmf_p43_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b43_a
+        JP hrmf_b47_a
+hrmf_p48_b:
+        IF BIGEND
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD C,(HL)
+        INC HL
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD B,(HL)               ; the high byte, whose bits come first
+        INC HL
+        ENDIF
+        LD A,B
+        RRCA                    ; its lowest bit waits in F'
+        LD A,C
+        SET 0,A
+        EX AF,AF'
+        LD A,C
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,B
+        SET 0,A
+        JP hrmf_b48_a
         ELSE
         JP hrmf_loop_s
 hrmf_p1_s:
@@ -1989,6 +2127,7 @@ hrmf_match_s:
         JR Z,hrmf_p6_s
 hrmf_b6_s:
         JP C,hrmf_three_s
+hrmf_one_two_s:
         ADD A,A
         JR Z,hrmf_p7_s
 hrmf_b7_s:
@@ -2017,7 +2156,11 @@ hrmf_b10_s:
         JR Z,hrmf_p11_s
 hrmf_b11_s:
         JP C,hrmf_literal_s
-        JP hrmf_match_s
+        ADD A,A
+        JR Z,hrmf_p12_s
+hrmf_b12_s:
+        JP C,hrmf_three_s
+        JP hrmf_one_two_s
 hrmf_p6_s:
         LD A,(HL)
         RRCA
@@ -2066,6 +2209,14 @@ hrmf_p11_s:
         INC HL
         SET 0,A
         JP hrmf_b11_s
+hrmf_p12_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b12_s
 ; 001: two bytes, the displacement byte - 256.
 hrmf_two_s:
         PUSH HL
@@ -2077,42 +2228,14 @@ hrmf_two_s:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p12_s
-hrmf_b12_s:
-        JP C,hrmf_literal_s
-        JP hrmf_match_s
-hrmf_p12_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b12_s
-hrmf_three_s:
-        ADD A,A
         JR Z,hrmf_p13_s
 hrmf_b13_s:
-        JP C,hrmf_long_s
-; 010: three bytes and a displacement code.
-        ADD A,A                 ; 0 and a byte: byte - 256
+        JP C,hrmf_literal_s
+        ADD A,A
         JR Z,hrmf_p14_s
 hrmf_b14_s:
-        JR C,hrmf_three_far_s
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        LDI
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p15_s
-hrmf_b15_s:
-        JP C,hrmf_literal_s
-        JP hrmf_match_s
+        JP C,hrmf_three_s
+        JP hrmf_one_two_s
 hrmf_p13_s:
         LD A,(HL)
         RRCA
@@ -2129,6 +2252,34 @@ hrmf_p14_s:
         INC HL
         SET 0,A
         JP hrmf_b14_s
+hrmf_three_s:
+        ADD A,A
+        JR Z,hrmf_p15_s
+hrmf_b15_s:
+        JP C,hrmf_long_s
+; 010: three bytes and a displacement code.
+        ADD A,A                 ; 0 and a byte: byte - 256
+        JR Z,hrmf_p16_s
+hrmf_b16_s:
+        JR C,hrmf_three_far_s
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p17_s
+hrmf_b17_s:
+        JP C,hrmf_literal_s
+        ADD A,A
+        JR Z,hrmf_p18_s
+hrmf_b18_s:
+        JP C,hrmf_three_s
+        JP hrmf_one_two_s
 hrmf_p15_s:
         LD A,(HL)
         RRCA
@@ -2137,38 +2288,6 @@ hrmf_p15_s:
         INC HL
         SET 0,A
         JP hrmf_b15_s
-hrmf_three_far_s:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
-        LD B,0x0F               ; B = 0xF0 + h after four bits
-        ADD A,A
-        JR Z,hrmf_p16_s
-hrmf_b16_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p17_s
-hrmf_b17_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p18_s
-hrmf_b18_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p19_s
-hrmf_b19_s:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-        ADD HL,DE
-        LDI
-        LDI
-        LDI
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p20_s
-hrmf_b20_s:
-        JP C,hrmf_literal_s
-        JP hrmf_match_s
 hrmf_p16_s:
         LD A,(HL)
         RRCA
@@ -2193,6 +2312,42 @@ hrmf_p18_s:
         INC HL
         SET 0,A
         JP hrmf_b18_s
+hrmf_three_far_s:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
+        LD B,0x0F               ; B = 0xF0 + h after four bits
+        ADD A,A
+        JR Z,hrmf_p19_s
+hrmf_b19_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p20_s
+hrmf_b20_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p21_s
+hrmf_b21_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p22_s
+hrmf_b22_s:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p23_s
+hrmf_b23_s:
+        JP C,hrmf_literal_s
+        ADD A,A
+        JR Z,hrmf_p24_s
+hrmf_b24_s:
+        JP C,hrmf_three_s
+        JP hrmf_one_two_s
 hrmf_p19_s:
         LD A,(HL)
         RRCA
@@ -2209,27 +2364,6 @@ hrmf_p20_s:
         INC HL
         SET 0,A
         JP hrmf_b20_s
-; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
-; while the last was 3, four at most. Each group is a branch of its own,
-; which points IX into the chain of LDIs for its length.
-hrmf_long_s:
-        ADD A,A
-        JR Z,hrmf_p21_s
-hrmf_b21_s:
-        JR C,hrmf_g1_high_s
-        ADD A,A
-        JR Z,hrmf_p22_s
-hrmf_b22_s:
-        LD IX,hrmf_chain_s+22
-        JP C,hrmf_disp_s
-; 01100: the length in a byte, 0 for the end of the stream.
-        LD B,0
-        LD C,(HL)
-        INC HL
-        INC C
-        DEC C
-        JP NZ,hrmf_disp_ldir_s
-        JP hrmf_end
 hrmf_p21_s:
         LD A,(HL)
         RRCA
@@ -2246,23 +2380,6 @@ hrmf_p22_s:
         INC HL
         SET 0,A
         JP hrmf_b22_s
-hrmf_g1_high_s:
-        ADD A,A
-        JR Z,hrmf_p23_s
-hrmf_b23_s:
-        LD IX,hrmf_chain_s+20
-        JP NC,hrmf_disp_s
-        ADD A,A
-        JR Z,hrmf_p24_s
-hrmf_b24_s:
-        JR C,hrmf_g2_high_s
-        ADD A,A
-        JR Z,hrmf_p25_s
-hrmf_b25_s:
-        LD IX,hrmf_chain_s+18
-        JP NC,hrmf_disp_s
-        LD IX,hrmf_chain_s+16
-        JP hrmf_disp_s
 hrmf_p23_s:
         LD A,(HL)
         RRCA
@@ -2279,6 +2396,27 @@ hrmf_p24_s:
         INC HL
         SET 0,A
         JP hrmf_b24_s
+; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
+; while the last was 3, four at most. Each group is a branch of its own,
+; which points IX into the chain of LDIs for its length.
+hrmf_long_s:
+        ADD A,A
+        JR Z,hrmf_p25_s
+hrmf_b25_s:
+        JR C,hrmf_g1_high_s
+        ADD A,A
+        JR Z,hrmf_p26_s
+hrmf_b26_s:
+        LD IX,hrmf_chain_s+22
+        JP C,hrmf_disp_s
+; 01100: the length in a byte, 0 for the end of the stream.
+        LD B,0
+        LD C,(HL)
+        INC HL
+        INC C
+        DEC C
+        JP NZ,hrmf_disp_ldir_s
+        JP hrmf_end
 hrmf_p25_s:
         LD A,(HL)
         RRCA
@@ -2287,23 +2425,6 @@ hrmf_p25_s:
         INC HL
         SET 0,A
         JP hrmf_b25_s
-hrmf_g2_high_s:
-        ADD A,A
-        JR Z,hrmf_p26_s
-hrmf_b26_s:
-        LD IX,hrmf_chain_s+14
-        JP NC,hrmf_disp_s
-        ADD A,A
-        JR Z,hrmf_p27_s
-hrmf_b27_s:
-        JR C,hrmf_g3_high_s
-        ADD A,A
-        JR Z,hrmf_p28_s
-hrmf_b28_s:
-        LD IX,hrmf_chain_s+12
-        JP NC,hrmf_disp_s
-        LD IX,hrmf_chain_s+10
-        JP hrmf_disp_s
 hrmf_p26_s:
         LD A,(HL)
         RRCA
@@ -2312,6 +2433,23 @@ hrmf_p26_s:
         INC HL
         SET 0,A
         JP hrmf_b26_s
+hrmf_g1_high_s:
+        ADD A,A
+        JR Z,hrmf_p27_s
+hrmf_b27_s:
+        LD IX,hrmf_chain_s+20
+        JP NC,hrmf_disp_s
+        ADD A,A
+        JR Z,hrmf_p28_s
+hrmf_b28_s:
+        JR C,hrmf_g2_high_s
+        ADD A,A
+        JR Z,hrmf_p29_s
+hrmf_b29_s:
+        LD IX,hrmf_chain_s+18
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+16
+        JP hrmf_disp_s
 hrmf_p27_s:
         LD A,(HL)
         RRCA
@@ -2328,23 +2466,6 @@ hrmf_p28_s:
         INC HL
         SET 0,A
         JP hrmf_b28_s
-hrmf_g3_high_s:
-        ADD A,A
-        JR Z,hrmf_p29_s
-hrmf_b29_s:
-        LD IX,hrmf_chain_s+8
-        JP NC,hrmf_disp_s
-        ADD A,A
-        JR Z,hrmf_p30_s
-hrmf_b30_s:
-        JR C,hrmf_g4_high_s
-        ADD A,A
-        JR Z,hrmf_p31_s
-hrmf_b31_s:
-        LD IX,hrmf_chain_s+6
-        JP NC,hrmf_disp_s
-        LD IX,hrmf_chain_s+4
-        JP hrmf_disp_s
 hrmf_p29_s:
         LD A,(HL)
         RRCA
@@ -2353,6 +2474,23 @@ hrmf_p29_s:
         INC HL
         SET 0,A
         JP hrmf_b29_s
+hrmf_g2_high_s:
+        ADD A,A
+        JR Z,hrmf_p30_s
+hrmf_b30_s:
+        LD IX,hrmf_chain_s+14
+        JP NC,hrmf_disp_s
+        ADD A,A
+        JR Z,hrmf_p31_s
+hrmf_b31_s:
+        JR C,hrmf_g3_high_s
+        ADD A,A
+        JR Z,hrmf_p32_s
+hrmf_b32_s:
+        LD IX,hrmf_chain_s+12
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+10
+        JP hrmf_disp_s
 hrmf_p30_s:
         LD A,(HL)
         RRCA
@@ -2369,48 +2507,6 @@ hrmf_p31_s:
         INC HL
         SET 0,A
         JP hrmf_b31_s
-hrmf_g4_high_s:
-        ADD A,A
-        JR Z,hrmf_p32_s
-hrmf_b32_s:
-        LD IX,hrmf_chain_s+2
-        JP NC,hrmf_disp_s
-        LD IX,hrmf_chain_s+0
-; The displacement code of a match of 4 to 15 bytes. IX was set for the
-; first copy's chain; the second copy moves it to its own.
-hrmf_disp_s:
-        ADD A,A
-        JR Z,hrmf_p33_s
-hrmf_b33_s:
-        JR C,hrmf_far_s
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        JR hrmf_add_s
-hrmf_far_s:
-        LD B,0x0F
-        ADD A,A
-        JR Z,hrmf_p34_s
-hrmf_b34_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p35_s
-hrmf_b35_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p36_s
-hrmf_b36_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p37_s
-hrmf_b37_s:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-hrmf_add_s:
-        ADD HL,DE
-        JP (IX)
 hrmf_p32_s:
         LD A,(HL)
         RRCA
@@ -2419,6 +2515,23 @@ hrmf_p32_s:
         INC HL
         SET 0,A
         JP hrmf_b32_s
+hrmf_g3_high_s:
+        ADD A,A
+        JR Z,hrmf_p33_s
+hrmf_b33_s:
+        LD IX,hrmf_chain_s+8
+        JP NC,hrmf_disp_s
+        ADD A,A
+        JR Z,hrmf_p34_s
+hrmf_b34_s:
+        JR C,hrmf_g4_high_s
+        ADD A,A
+        JR Z,hrmf_p35_s
+hrmf_b35_s:
+        LD IX,hrmf_chain_s+6
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+4
+        JP hrmf_disp_s
 hrmf_p33_s:
         LD A,(HL)
         RRCA
@@ -2443,6 +2556,48 @@ hrmf_p35_s:
         INC HL
         SET 0,A
         JP hrmf_b35_s
+hrmf_g4_high_s:
+        ADD A,A
+        JR Z,hrmf_p36_s
+hrmf_b36_s:
+        LD IX,hrmf_chain_s+2
+        JP NC,hrmf_disp_s
+        LD IX,hrmf_chain_s+0
+; The displacement code of a match of 4 to 15 bytes. IX was set for the
+; first copy's chain; the second copy moves it to its own.
+hrmf_disp_s:
+        ADD A,A
+        JR Z,hrmf_p37_s
+hrmf_b37_s:
+        JR C,hrmf_far_s
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_add_s
+hrmf_far_s:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p38_s
+hrmf_b38_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p39_s
+hrmf_b39_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p40_s
+hrmf_b40_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p41_s
+hrmf_b41_s:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+hrmf_add_s:
+        ADD HL,DE
+        JP (IX)
 hrmf_p36_s:
         LD A,(HL)
         RRCA
@@ -2459,66 +2614,6 @@ hrmf_p37_s:
         INC HL
         SET 0,A
         JP hrmf_b37_s
-; The displacement code of a match of 16 to 255 bytes, C = the length.
-hrmf_disp_ldir_s:
-        ADD A,A
-        JR Z,hrmf_p38_s
-hrmf_b38_s:
-        JR C,hrmf_far_ldir_s
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        JR hrmf_ldir_s
-hrmf_far_ldir_s:
-        LD B,0x0F
-        ADD A,A
-        JR Z,hrmf_p39_s
-hrmf_b39_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p40_s
-hrmf_b40_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p41_s
-hrmf_b41_s:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p42_s
-hrmf_b42_s:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-        LD B,0
-hrmf_ldir_s:
-        ADD HL,DE
-        LDIR
-        JR hrmf_copied_s
-hrmf_chain_s:
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-hrmf_copied_s:
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p43_s
-hrmf_b43_s:
-        JP C,hrmf_literal_s
-        JP hrmf_match_s
 hrmf_p38_s:
         LD A,(HL)
         RRCA
@@ -2551,6 +2646,70 @@ hrmf_p41_s:
         INC HL
         SET 0,A
         JP hrmf_b41_s
+; The displacement code of a match of 16 to 255 bytes, C = the length.
+hrmf_disp_ldir_s:
+        ADD A,A
+        JR Z,hrmf_p42_s
+hrmf_b42_s:
+        JR C,hrmf_far_ldir_s
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_ldir_s
+hrmf_far_ldir_s:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p43_s
+hrmf_b43_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p44_s
+hrmf_b44_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p45_s
+hrmf_b45_s:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p46_s
+hrmf_b46_s:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        LD B,0
+hrmf_ldir_s:
+        ADD HL,DE
+        LDIR
+        JR hrmf_copied_s
+hrmf_chain_s:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_copied_s:
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JR Z,hrmf_p47_s
+hrmf_b47_s:
+        JP C,hrmf_literal_s
+        ADD A,A
+        JR Z,hrmf_p48_s
+hrmf_b48_s:
+        JP C,hrmf_three_s
+        JP hrmf_one_two_s
 hrmf_p42_s:
         LD A,(HL)
         RRCA
@@ -2567,6 +2726,46 @@ hrmf_p43_s:
         INC HL
         SET 0,A
         JP hrmf_b43_s
+hrmf_p44_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b44_s
+hrmf_p45_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b45_s
+hrmf_p46_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b46_s
+hrmf_p47_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b47_s
+hrmf_p48_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b48_s
         ENDIF
 hrmf_end:
         IF ZXHEADER
