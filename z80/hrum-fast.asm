@@ -7,8 +7,8 @@
 ; Stack:    2 bytes besides the return address (the stream pointer during a
 ;           copy, or a call of the group load); the ZX header adds 14 (its
 ;           seven bytes, one push each).
-; Size:     1924 bytes (default layout); see the table below.
-; Speed:    66.0 T-states per output byte (default layout); see below.
+; Size:     2082 bytes (default layout); see the table below.
+; Speed:    65.6 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -37,15 +37,16 @@
 ; (through B and C where they are free), by a call elsewhere.
 ; Matches of 4 to 15 bytes run down a chain of LDIs that IX points into
 ; (16 T-states a byte against 21 of LDIR), and the flag of the next code is
-; read where each copy ends, without a jump back to the loop. The length
-; groups are a tree of branches, one for each length.
+; read where each copy ends, and the first bit of a match after it, without
+; a jump back to the loop. The length groups are a tree of branches, one
+; for each length.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 1924 bytes, 16le-zxh = 1946, 8 = 881, 16be = 1950
-;   speed: 16le 66.0 T/byte, worst file 88.0 T/byte
+;   size:  16le = 2082 bytes, 16le-zxh = 2104, 8 = 961, 16be = 2108
+;   speed: 16le 65.6 T/byte, worst file 87.4 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 66.0, 8 63.5, 16be 66.3
+;          16le-zxh 65.6, 8 63.0, 16be 65.9
 
 hrmf_depack:
         IF ZXHEADER
@@ -395,7 +396,8 @@ hrmf_b36_a:
         JP NC,hrmf_disp_a
         LD IX,hrmf_chain_a+0
 ; The displacement code of a match of 4 to 15 bytes. IX was set for the
-; first copy's chain; the second copy moves it to its own.
+; first copy's chain, so that a change of copy on the way does not matter;
+; the second copy moves it to its own.
 hrmf_disp_a:
         ADD A,A
         JR Z,hrmf_p37_a
@@ -1583,7 +1585,8 @@ hrmf_b36_b:
         JP NC,hrmf_disp_b
         LD IX,hrmf_chain_a+0
 ; The displacement code of a match of 4 to 15 bytes. IX was set for the
-; first copy's chain; the second copy moves it to its own.
+; first copy's chain, so that a change of copy on the way does not matter;
+; the second copy moves it to its own.
 hrmf_disp_b:
         ADD A,A
         JR Z,hrmf_p37_b
@@ -2056,6 +2059,7 @@ hrmf_p48_b:
         JP hrmf_b48_a
         ELSE
         JP hrmf_loop_s
+; With 8-bit groups one copy does.
 hrmf_p1_s:
         LD A,(HL)
         RRCA
@@ -2563,8 +2567,7 @@ hrmf_b36_s:
         LD IX,hrmf_chain_s+2
         JP NC,hrmf_disp_s
         LD IX,hrmf_chain_s+0
-; The displacement code of a match of 4 to 15 bytes. IX was set for the
-; first copy's chain; the second copy moves it to its own.
+; The displacement code of a match of 4 to 15 bytes; IX points into the chain.
 hrmf_disp_s:
         ADD A,A
         JR Z,hrmf_p37_s
