@@ -33,8 +33,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 282 bytes, 8 = 270, 16be = 283, 16le-zxh = 315
-;   speed: 126.9 T/byte over the corpus, worst file 183.0 T/byte
+;   size:  16le = 275 bytes, 8 = 263, 16be = 276, 16le-zxh = 308
+;   speed: 124.1 T/byte over the corpus, worst file 178.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -68,49 +68,50 @@ hsts_0:
         ADD A,A
         CALL Z,hsts_pop
         LD BC,1
-        JR NC,hsts_one_byte     ; 000
-        INC C                   ; 001: two bytes and a class of two bits
-        EX AF,AF'
-        XOR A
-        JR hsts_length
+        JR C,hsts_two
+        PUSH BC                 ; 000: one byte from 1 to 8 back
+        LD C,0x3F
+        JR hsts_short
+hsts_disp_5:
+        LD C,0x0F
+hsts_short:                     ; C: the preset of a short displacement
+        CALL hsts_getbits
+        LD B,0xFF
+        JR hsts_copy
+hsts_two:                       ; 001: two bytes and a class of two bits
+        INC C
+        PUSH BC
+        LD C,0x7F
+        CALL hsts_getbits
+        JR hsts_class
+
 hsts_01:
         ADD A,A
         CALL Z,hsts_pop
         LD BC,3
-        JR NC,hsts_match_n      ; 010: 3 bytes
+        JR NC,hsts_match        ; 010: 3 bytes
         EX AF,AF'
-        LD A,6
+        LD A,C
 
 ; After 011 the codes go on in pairs of bits: each pair 11 adds 3 (up to
 ; 15), the first other pair p ends the count, and the sum is the length
-; (01101 to 01111111111), but 3 stands for 01100. A' keeps the sum of the
-; pairs so far plus 3.
+; (01101 to 01111111111), but 3 stands for 01100. A' keeps the sum.
 hsts_pair:
         EX AF,AF'
         LD C,0x7F
         CALL hsts_getbits       ; C = 0xFC + p
         EX AF,AF'
-        INC C
-        JR NZ,hsts_pairs_done   ; C = p - 3
-        CP 15
-        JR Z,hsts_v             ; 12 and 11: 15 and no more pairs
-        ADD A,3
-        JR hsts_pair
-
-hsts_one_byte:                  ; one byte from 1 to 8 back
-        PUSH BC
-        LD C,0x3F
-        JP hsts_short
-
-hsts_pairs_done:
         ADD A,C
-hsts_v:                         ; A = the sum
-        LD B,0
+        ADD A,4
+        INC C
+        JR NZ,hsts_v
+        CP 15
+        JR C,hsts_pair
+hsts_v:                         ; A = the sum, B = 0 since LD BC,3
         LD C,A
         CP 3
-        JR NZ,hsts_match
-hsts_01100:
-        EX AF,AF'
+        JR NZ,hsts_match_x
+        EX AF,AF'               ; 01100
         CALL hsts_getbit
         LD C,0x1F
         JR NC,hsts_0110_0
@@ -130,11 +131,55 @@ hsts_0110_0:
         ELSE
         RET Z                   ; the end marker
         ENDIF
-        JR NC,hsts_match        ; 16 and up: the length itself
+        JR NC,hsts_match_x      ; 16 and up: the length itself
         LD B,C                  ; below 15: the high byte of the length
         LD C,(HL)
         INC HL
-        JR hsts_match
+hsts_match_x:
+        EX AF,AF'
+hsts_match:                     ; BC: the length
+        PUSH BC
+        LD C,0x7F
+        CALL hsts_getbits       ; C = 0xFC + the class
+        INC C                   ; a match's classes sit one above the
+        JR Z,hsts_far           ; two-byte match's: 11 is the expandable one
+hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
+        INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
+        JR Z,hsts_disp_5
+        LD B,C
+        INC C
+        LD C,(HL)               ; flags still from INC C: Z for the class
+        INC HL                  ; that may hold a coded byte
+        JR NZ,hsts_copy
+        EX AF,AF'
+        LD A,C
+        CP 0xE0
+        JR NC,hsts_coded
+hsts_copy_a:
+        EX AF,AF'
+hsts_copy:                      ; BC: the displacement; the length on the stack
+        EX (SP),HL
+        PUSH HL
+        LD H,B
+        LD L,C
+        ADD HL,DE
+        POP BC
+        LDIR
+        POP HL
+hsts_next:
+        JP hsts_main
+
+hsts_far:                       ; the expandable class
+        EXX
+        PUSH BC
+        EXX
+        POP BC
+        LD C,B
+        CALL hsts_getbits
+        LD B,C
+        LD C,(HL)
+        INC HL
+        JR hsts_copy
 
 hsts_run:
         CALL hsts_getbits
@@ -146,41 +191,7 @@ hsts_run:
         EX AF,AF'
         LDIR
         JR hsts_next
-hsts_match_n:
-        EX AF,AF'
-hsts_match:
-        LD A,1                  ; a match's displacement code
-hsts_length:                    ; BC: the length; A: 0 for the two-byte
-        PUSH BC                 ; match's classes, 1 for a match's
-        EX AF,AF'
-        LD C,0x7F               ; C = 0xFC + the class
-        CALL hsts_getbits
-        EX AF,AF'
-        ADD A,C                 ; 0xFC + 0: 513 to 768 back, 1: 257 to 512,
-        JR Z,hsts_far           ; 2: 33 to 256, 3: 5 bits, 4: expandable
-        INC A
-        JR Z,hsts_disp_5
-        LD B,A
-        LD C,(HL)
-        INC HL
-        INC A
-        JR NZ,hsts_copy_a
-        LD A,C
-        CP 0xE0
-        JR C,hsts_copy_a
-        POP BC                  ; 0xE0 and up: no match after all
-        DEC C
-        DEC C
-        JR Z,hsts_even          ; after 00110: even displacement, or 0xFE
-        XOR 0x80                ; after class 01: odd; rotated, this flips
-hsts_even:                      ; bit 0, and the byte is no longer 0xFE
-        CP 0xFE
-        JR Z,hsts_expand
-        RLCA
-        XOR 2
-        SUB 15
-        LD C,A
-        EX AF,AF'
+
 hsts_three:                     ; C: the displacement, 1 to 79 back
         LD B,(HL)               ; the middle byte is read before anything is
         INC HL                  ; written, as zirp's reader does
@@ -205,40 +216,21 @@ hsts_expand:                    ; 0xFE: one more high bit from now on
         EXX
         JR hsts_next
 
-hsts_disp_5:
-        EX AF,AF'
-        LD C,0x0F
-hsts_short:                     ; C: the preset of a short displacement
-        CALL hsts_getbits
-        LD B,0xFF
-        JR hsts_copy
-
-hsts_far:                       ; the expandable class
-        EX AF,AF'
-        EXX
-        PUSH BC
-        EXX
+hsts_coded:                     ; 0xE0 and up: no match after all
         POP BC
-        LD C,B
-        CALL hsts_getbits
-        LD B,C
-        LD C,(HL)
-        INC HL
-        JR hsts_copy
-
-hsts_copy_a:
+        DEC C
+        DEC C
+        JR Z,hsts_even          ; after 00110: even displacement, or 0xFE
+        XOR 0x80                ; after class 01: odd; rotated, this flips
+hsts_even:                      ; bit 0, and the byte is no longer 0xFE
+        CP 0xFE
+        JR Z,hsts_expand
+        RLCA
+        XOR 2
+        SUB 15
+        LD C,A
         EX AF,AF'
-hsts_copy:                      ; BC: the displacement; the length on the stack
-        EX (SP),HL
-        PUSH HL
-        LD H,B
-        LD L,C
-        ADD HL,DE
-        POP BC
-        LDIR
-        POP HL
-hsts_next:
-        JP hsts_main
+        JR hsts_three
 
 hsts_end:
         IF ZXHEADER
