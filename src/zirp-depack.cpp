@@ -28,7 +28,9 @@ struct replay_probe {
     bool active = false;
     ULONG bytes_read = 0;   // the furthest the reader has been: a rewind reads nothing new
     ULONG bytes_written = 0;
-    LONG lead = std::numeric_limits<LONG>::min();  // the most output bytes written ahead of packed bytes read
+    // The most output bytes written ahead of packed bytes read, while some
+    // were still unread.
+    LONG lead = std::numeric_limits<LONG>::min();
 } probe;
 
 ULONG group_width() { return wrk.wordbit == 1 ? 16 : 8; }
@@ -105,7 +107,8 @@ ULONG depack_outbyte(UBYTE byte, ULONG operation) {
         buffer[buf_ptr++] = byte;
         if (probe.active) {
             const LONG lead = static_cast<LONG>(++probe.bytes_written) - static_cast<LONG>(probe.bytes_read);
-            if (lead > probe.lead) probe.lead = lead;
+            // Once every packed byte is read, no write can overwrite one.
+            if (probe.bytes_read < wrk.inlen && lead > probe.lead) probe.lead = lead;
         }
         if (buf_ptr == buf_size) {
             buf_ptr = 0;

@@ -17,10 +17,11 @@ ULONG depack_repeat(LONG disp, ULONG length);
 ULONG depack();
 
 // How far the output of a stream runs ahead of its reading: over every output
-// byte, the bytes written up to it less the packed bytes read before it.
+// byte written while packed bytes were still unread, the bytes written up to it
+// less the packed bytes read before it.
 struct depack_lead {
     ULONG written = 0;
-    LONG most_ahead = 0;  // may be negative: then every write trails the reading
+    LONG most_ahead = 0;  // may be negative; the lowest LONG when no such byte was written
 };
 // Decodes wrk.indata as depack() does, with its checks, but writes nothing;
 // 1 when the stream decodes.

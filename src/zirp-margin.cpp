@@ -1,10 +1,12 @@
 // The in-place margin of a packed stream, from one more decoding of it.
 #include "zirp-margin.h"
 
+#include <limits>
+
 #include "zirp-depack.h"
 #include "zirp-globals.h"
 
-ULONG inplace_margin(const UBYTE *packed, ULONG packed_len) {
+ULONG inplace_margin(const UBYTE *packed, ULONG packed_len, LONG &margin) {
     // The passes read wrk.indata: lend them the packed stream for the replay.
     UBYTE *const indata = wrk.indata;
     const ULONG inlen = wrk.inlen;
@@ -14,11 +16,14 @@ ULONG inplace_margin(const UBYTE *packed, ULONG packed_len) {
     const ULONG decoded = depack_replay(lead);
     wrk.indata = indata;
     wrk.inlen = inlen;
-    if (!decoded) return READ_FAIL;
+    if (!decoded) return 0;
 
     // With the packed file ending m bytes past the result, output byte o (from
     // 0) lands on the packed file's byte o + packed_len - written - m, which
-    // must already have been read: m >= o + 1 - read + packed_len - written.
-    const long long margin = static_cast<long long>(lead.most_ahead) + packed_len - lead.written;
-    return margin > 0 ? static_cast<ULONG>(margin) : 0;
+    // must not be one still unread: m >= o + 1 - read + packed_len - written.
+    // With nothing written before the whole file is read, it may lie anywhere
+    // in the destination area: from its start on.
+    const LONG ahead = lead.most_ahead == std::numeric_limits<LONG>::min() ? 0 : lead.most_ahead;
+    margin = ahead + static_cast<LONG>(packed_len) - static_cast<LONG>(lead.written);
+    return 1;
 }

@@ -9,6 +9,8 @@
 // order (loading bit groups as the format does: lazily for MegaLZ, as soon as
 // the last bit of the previous group is taken for Hrum and Hrust, and keeping
 // the ZX header's bytes from the start) never writes over a packed byte it has
-// not read yet. The stream is read with the current wrk configuration; the
-// result is READ_FAIL for a stream that does not decode.
-ULONG inplace_margin(const UBYTE *packed, ULONG packed_len);
+// not read yet. Below 0 when the packed file may even end before the depacked
+// data does (the ZX header's bytes are read first and written last). The
+// stream is read with the current wrk configuration; 0 for a stream that does
+// not decode, 1 otherwise.
+ULONG inplace_margin(const UBYTE *packed, ULONG packed_len, LONG &margin);

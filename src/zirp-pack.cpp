@@ -62,15 +62,15 @@ ULONG emit_and_report(ULONG (*emit)(optchain *, ULONG), optchain *optch, ULONG a
     const ULONG emitted = emit(optch, actual_len);
     emit_file_target(outer);
     if (!emitted) return 0;
-    const ULONG margin = inplace_margin(packed.data(), static_cast<ULONG>(packed.size()));
-    if (margin == READ_FAIL) {
+    LONG margin = 0;
+    if (!inplace_margin(packed.data(), static_cast<ULONG>(packed.size()), margin)) {
         std::puts("zirp-pack:pack() - the packed stream does not depack again!");
         return 0;
     }
-    std::fprintf(stderr, "Packed %lu bytes into %lu (%.1f%%); in-place depacking margin: %lu bytes.\n",
+    std::fprintf(stderr, "Packed %lu bytes into %lu (%.1f%%); in-place depacking margin: %ld bytes.\n",
                  static_cast<unsigned long>(wrk.inlen), static_cast<unsigned long>(packed.size()),
                  100.0 * static_cast<double>(packed.size()) / static_cast<double>(wrk.inlen),
-                 static_cast<unsigned long>(margin));
+                 static_cast<long>(margin));
     return 1;
 }
 

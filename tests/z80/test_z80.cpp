@@ -328,8 +328,7 @@ TEST_P(Z80Margin, IsTheLeastThatSomeBuildNeeds) {
     const unsigned read_past = z80::allowed_read_past(l.options);
     unsigned checked = 0;
     for (const packed_input &in : packed_inputs(input_class::corpus, l)) {
-        // zirp prints no margin below 0, so there one less proves nothing.
-        if (!in.p.ok || in.p.margin == 0) continue;
+        if (!in.p.ok) continue;
         ++checked;
         SCOPED_TRACE(in.in.name + ", margin " + std::to_string(in.p.margin));
         const auto where = z80::in_place(in.in.data.size(), in.p.packed.size(), in.p.margin - 1);
@@ -344,7 +343,7 @@ TEST_P(Z80Margin, IsTheLeastThatSomeBuildNeeds) {
         }
         EXPECT_TRUE(overwrote) << "every build restored the file one byte short of the margin";
     }
-    if (!checked) GTEST_SKIP() << "every corpus file has margin 0";
+    if (!checked) GTEST_SKIP() << "no corpus file packed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Z80Margin, testing::ValuesIn(z80::layouts()),
@@ -375,11 +374,12 @@ TEST(Z80Margin, ProgramReportsTheMarginOfTheFileItWrote) {
         const std::string said = packing_summary(dir, l.options);
         const bytes packed = zt::read_file(dir.file("out.pak"));
         zt::configure(l.options);
-        const ULONG margin = inplace_margin(packed.data(), static_cast<ULONG>(packed.size()));
+        LONG margin = 0;
+        ASSERT_TRUE(inplace_margin(packed.data(), static_cast<ULONG>(packed.size()), margin));
         char expected[160];
-        std::snprintf(expected, sizeof expected, "Packed %zu bytes into %zu (%.1f%%); in-place depacking margin: %lu bytes.\n",
+        std::snprintf(expected, sizeof expected, "Packed %zu bytes into %zu (%.1f%%); in-place depacking margin: %ld bytes.\n",
                       data.size(), packed.size(), 100.0 * static_cast<double>(packed.size()) / static_cast<double>(data.size()),
-                      static_cast<unsigned long>(margin));
+                      static_cast<long>(margin));
         EXPECT_EQ(said, expected);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -57,7 +58,8 @@ struct machine {
     std::vector<std::uint8_t> packed_read, packed_overwritten, written;
     unsigned read_frontier = 0;   // packed bytes read without a gap from the start
     unsigned written_count = 0;
-    long needed_margin = 0;
+    // Lowest while no write has come before the whole packed file was read.
+    long needed_margin = std::numeric_limits<long>::min();
 
     std::uint64_t t = 0;
     unsigned instr_pc = 0x10000;   // start of the instruction running (none while an interrupt is taken)
@@ -137,8 +139,10 @@ struct machine {
             written[r] = 1;
             ++written_count;
         }
-        needed_margin = std::max(needed_margin, static_cast<long>(packed_len) - static_cast<long>(result_len) +
-                                                     static_cast<long>(r) + 1 - static_cast<long>(read_frontier));
+        // Once the whole packed file is read, no write can overwrite it.
+        if (read_frontier < packed_len)
+            needed_margin = std::max(needed_margin, static_cast<long>(packed_len) - static_cast<long>(result_len) +
+                                                         static_cast<long>(r) + 1 - static_cast<long>(read_frontier));
         mem[addr] = value;
     }
 };
@@ -260,7 +264,9 @@ run_result run_depacker(const bytes &code, const bytes &packed, const bytes &exp
     out.failure = m->failure;
     out.tstates = m->t;
     out.stack_bytes = STACK_TOP - 2 - lowest_sp;
-    out.needed_margin = m->needed_margin;
+    out.needed_margin = m->needed_margin == std::numeric_limits<long>::min()
+                            ? static_cast<long>(m->packed_len) - static_cast<long>(m->result_len)
+                            : m->needed_margin;
     return out;
 }
 
@@ -315,8 +321,8 @@ packed_file pack(const std::vector<std::string> &options, const bytes &data) {
         close(saved);
     }
     if (p.ok) {
-        const ULONG margin = inplace_margin(p.packed.data(), static_cast<ULONG>(p.packed.size()));
-        if (margin == READ_FAIL) {
+        LONG margin = 0;
+        if (!inplace_margin(p.packed.data(), static_cast<ULONG>(p.packed.size()), margin)) {
             p.ok = false;
             p.console += "the in-place margin cannot be computed: the stream does not decode\n";
         } else {

@@ -73,7 +73,7 @@ unsigned allowed_read_past(const std::vector<std::string> &options);
 struct packed_file {
     bool ok = false;
     bytes packed;
-    unsigned margin = 0;
+    long margin = 0;       // below 0: the packed file may end before the result does
     std::string console;   // what the packer said, for a failure report
 };
 packed_file pack(const std::vector<std::string> &options, const bytes &data);

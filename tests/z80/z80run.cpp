@@ -49,13 +49,13 @@ int main(int argc, char **argv) {
                 continue;
             }
             const z80::case_result c = z80::run_all(code, p, data, allowed);
-            std::printf("%s: %zu -> %zu bytes, margin %u: ", argv[i], data.size(), p.packed.size(), p.margin);
+            std::printf("%s: %zu -> %zu bytes, margin %ld: ", argv[i], data.size(), p.packed.size(), p.margin);
             if (c.ok) {
                 std::printf("OK, %llu T (%s), %.2f T/byte, stack %u", static_cast<unsigned long long>(c.tstates),
                             c.normal_ran ? "normal" : "in place",
                             static_cast<double>(c.tstates) / static_cast<double>(data.size()), c.stack_bytes);
                 // Reading ahead of zirp's reader is safe, but it shows where the two part ways.
-                if (std::max(0L, c.needed_margin) < static_cast<long>(p.margin)) std::printf(", needs only margin %ld", c.needed_margin);
+                if (c.needed_margin < p.margin) std::printf(", needs only margin %ld", c.needed_margin);
                 std::printf("\n");
                 total_t += c.tstates;
                 total_bytes += data.size();
