@@ -33,8 +33,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 275 bytes, 8 = 263, 16be = 276, 16le-zxh = 308
-;   speed: 124.1 T/byte over the corpus, worst file 178.3 T/byte
+;   size:  16le = 264 bytes, 8 = 252, 16be = 265, 16le-zxh = 297
+;   speed: 128.2 T/byte over the corpus, worst file 183.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -146,6 +146,7 @@ hsts_match:                     ; BC: the length
 hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
         INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
         JR Z,hsts_disp_5
+hsts_byte:                      ; C: the high byte of the displacement
         LD B,C
         INC C
         LD C,(HL)               ; flags still from INC C: Z for the class
@@ -175,20 +176,14 @@ hsts_far:                       ; the expandable class
         EXX
         POP BC
         LD C,B
-        CALL hsts_getbits
-        LD B,C
-        LD C,(HL)
-        INC HL
-        JR hsts_copy
+        CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
+        JR hsts_byte            ; takes 01 for those
 
-hsts_run:
+hsts_run:                       ; 2x + 12 bytes: 2x + 1 and then 11
         CALL hsts_getbits
-        EX AF,AF'
-        LD A,C
-        ADD A,A
-        ADD A,12
-        LD C,A
-        EX AF,AF'
+        RL C                    ; the preset's 1 comes back in from carry
+        LDIR
+        LD C,11
         LDIR
         JR hsts_next
 
@@ -259,10 +254,6 @@ hsts_end:
         RET
 
 hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
-        ADD A,A                 ; (two bits a round: fewer jumps)
-        CALL Z,hsts_pop
-        RL C
-        RET C
         ADD A,A
         CALL Z,hsts_pop
         RL C
