@@ -15,7 +15,9 @@
 ;           group is loaded all the same: up to 1 byte (8-bit groups) or 2
 ;           bytes (16-bit groups) past the end of the packed file are read.
 ; Checks:   none; the stream is taken to be one zirp wrote (no length 0 in
-;           the long form, at most 6 expansion codes).
+;           the long form, at most 6 expansion codes, a coded displacement
+;           byte after the class 01 only after the length 3, no high byte
+;           0xFF in the expandable class).
 ;
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
 ;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
@@ -33,8 +35,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 264 bytes, 8 = 252, 16be = 265, 16le-zxh = 297
-;   speed: 128.2 T/byte over the corpus, worst file 183.8 T/byte
+;   size:  16le = 256 bytes, 8 = 244, 16be = 257, 16le-zxh = 289
+;   speed: 127.9 T/byte over the corpus, worst file 183.7 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -64,27 +66,7 @@ hsts_main:
 hsts_0:
         ADD A,A
         CALL Z,hsts_pop
-        JR C,hsts_01
-        ADD A,A
-        CALL Z,hsts_pop
-        LD BC,1
-        JR C,hsts_two
-        PUSH BC                 ; 000: one byte from 1 to 8 back
-        LD C,0x3F
-        JR hsts_short
-hsts_disp_5:
-        LD C,0x0F
-hsts_short:                     ; C: the preset of a short displacement
-        CALL hsts_getbits
-        LD B,0xFF
-        JR hsts_copy
-hsts_two:                       ; 001: two bytes and a class of two bits
-        INC C
-        PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits
-        JR hsts_class
-
+        JR NC,hsts_00
 hsts_01:
         ADD A,A
         CALL Z,hsts_pop
@@ -170,6 +152,28 @@ hsts_copy:                      ; BC: the displacement; the length on the stack
 hsts_next:
         JP hsts_main
 
+hsts_00:
+        ADD A,A
+        CALL Z,hsts_pop
+        LD BC,1
+        JR C,hsts_two
+        PUSH BC                 ; 000: one byte from 1 to 8 back
+        LD C,0x3F
+        JR hsts_short
+hsts_disp_5:
+        LD C,0x0F
+hsts_short:                     ; C: the preset of a short displacement
+        CALL hsts_getbits
+        LD B,0xFF
+        JR hsts_copy
+hsts_two:                       ; 001: two bytes and a class of two bits
+        INC C
+        PUSH BC
+        LD C,0x7F
+        CALL hsts_getbits
+        JR hsts_class
+
+
 hsts_far:                       ; the expandable class
         EXX
         PUSH BC
@@ -212,17 +216,12 @@ hsts_expand:                    ; 0xFE: one more high bit from now on
         JR hsts_next
 
 hsts_coded:                     ; 0xE0 and up: no match after all
-        POP BC
-        DEC C
-        DEC C
-        JR Z,hsts_even          ; after 00110: even displacement, or 0xFE
-        XOR 0x80                ; after class 01: odd; rotated, this flips
-hsts_even:                      ; bit 0, and the byte is no longer 0xFE
-        CP 0xFE
+        POP BC                  ; C = 2 after 00110, 3 after 010 and class 01
+        RLCA                    ; (zirp writes the coded byte only there),
+        XOR C                   ; which is the key; 0xFF only for 0xFE after
+        INC A                   ; 00110, the expansion
         JR Z,hsts_expand
-        RLCA
-        XOR 2
-        SUB 15
+        SUB 16
         LD C,A
         EX AF,AF'
         JR hsts_three
