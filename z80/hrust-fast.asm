@@ -40,16 +40,18 @@
 ; Matches: the length code sets IX to the place in a run of LDIs that
 ; copies that many bytes (up to 127; from 128 on IX is the LDIR path and
 ; HL' keeps the length); the displacement code then only computes the
-; source and jumps there. The expandable class's high bits are read by an
-; unrolled run of steps; DE' holds the step to enter, one step earlier for
+; source and jumps there. The run ends in the first bit of the next code,
+; so the most frequent way back to it costs no jump. Literal runs enter a
+; run of 42 LDIs of their own. The expandable class's high bits are read
+; by an unrolled run of steps; DE' holds the step to enter, one step earlier for
 ; each expansion code.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 1460 bytes, 8 = 981, 16be = 1462, 16le-zxh = 1491 (the run
-;          of 127 LDIs and the stubs of the bits take most of it)
-;   speed: 82.5 T/byte over the corpus, worst file 118.0 T/byte
-;          (font_gdc_4fonts_4x768.bin); 8-bit groups 81.1 T/byte
+;   size:  16le = 1537 bytes, 8 = 1067, 16be = 1539, 16le-zxh = 1568 (the
+;          runs of LDIs and the stubs of the bits take most of it)
+;   speed: 81.2 T/byte over the corpus, worst file 116.7 T/byte
+;          (font_gdc_4fonts_4x768.bin); 8-bit groups 79.8 T/byte
 ;   stack: 4 bytes besides the return address; 16 with the ZX header
 
 hstf_depack:
@@ -73,6 +75,137 @@ hstf_header:                    ; order: the tail bytes are the last 3
         CALL hstf_pop
         ENDIF
         LDI                     ; the first byte is stored as it is
+        JP hstf_main
+hstf_copy_127:                  ; a match of n bytes enters 2n bytes before
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hstf_copy_end:
+        POP HL                  ; every copy ends in the code's first bit
 hstf_main:
         ADD A,A
         IF BITS16
@@ -593,7 +726,11 @@ hstf_r35:
         RL B
         LD C,(HL)
         INC HL
-        JR hstf_copy
+        PUSH HL                 ; hstf_copy once more, saving a jump
+        LD H,B
+        LD L,C
+        ADD HL,DE
+        JP (IX)
         IF BITS16
 hstf_p28:
         EX AF,AF'
@@ -1076,7 +1213,7 @@ hstf_p62:
         ENDIF
 
 hstf_run:                       ; 4 bits: 12 to 42 bytes stored as they are
-        LD BC,0x10FF
+        LD C,0x10
 hstf_run_bits:
         ADD A,A
         IF BITS16
@@ -1085,16 +1222,69 @@ hstf_run_bits:
         CALL Z,hstf_pop
         ENDIF
 hstf_r63:
-        RL B
+        RL C
         JR NC,hstf_run_bits
-        PUSH AF
-        LD A,B
+        PUSH AF                 ; n = 2x + 12 bytes: into the run of LDIs
+        LD A,C                  ; 2n = 4x + 24 bytes before its end (LDIs
+        ADD A,A                 ; cost 5 T-states a byte less than LDIR)
         ADD A,A
-        ADD A,12
+        CPL
         LD C,A
-        LD B,0
         POP AF
-        LDIR
+        LD B,0xFF
+        LD IX,hstf_run_end-23
+        ADD IX,BC
+        JP (IX)
+        IF BITS16
+hstf_p63:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r63
+        ENDIF
+hstf_run_42:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hstf_run_end:
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
         JR Z,hstf_p64
@@ -1105,162 +1295,11 @@ hstf_r63:
 hstf_r64:
         JP hstf_0
         IF BITS16
-hstf_p63:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP hstf_r63
 hstf_p64:
         EX AF,AF'
         CALL Z,hstf_load
         JP C,hstf_literal
         JP hstf_r64
-        ENDIF
-
-hstf_copy_127:                  ; a match of n bytes enters 2n bytes before
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-hstf_copy_end:
-        POP HL
-        ADD A,A                 ; the next code's first bit, read here
-        IF BITS16
-        JR Z,hstf_p65
-        ELSE
-        CALL Z,hstf_pop
-        ENDIF
-        JP C,hstf_literal
-hstf_r65:
-        JP hstf_0
-        IF BITS16
-hstf_p65:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_literal
-        JP hstf_r65
         ENDIF
 
 hstf_end:
