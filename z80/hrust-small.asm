@@ -35,8 +35,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 256 bytes, 8 = 244, 16be = 257, 16le-zxh = 289
-;   speed: 127.9 T/byte over the corpus, worst file 183.7 T/byte
+;   size:  16le = 253 bytes, 8 = 241, 16be = 254, 16le-zxh = 286
+;   speed: 128.7 T/byte over the corpus, worst file 185.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -95,14 +95,11 @@ hsts_v:                         ; A = the sum, B = 0 since LD BC,3
         JR NZ,hsts_match_x
         EX AF,AF'               ; 01100
         CALL hsts_getbit
-        LD C,0x1F
-        JR NC,hsts_0110_0
-        CALL hsts_getbits       ; 011001: 4 bits, 1 to 16 back
-        JR hsts_three
-hsts_0110_0:
+        LD C,0x1F               ; 011001: three bytes, 4 bits
+        JR C,hsts_4bits
         CALL hsts_getbit
-        LD C,0x10
-        JR C,hsts_run           ; 0110001
+        LD C,0x10               ; 0110001: a run, 4 bits
+        JR C,hsts_4bits
         LD C,2                  ; 0110000: 7 bits
         CALL hsts_getbits
         EX AF,AF'
@@ -150,29 +147,27 @@ hsts_copy:                      ; BC: the displacement; the length on the stack
         LDIR
         POP HL
 hsts_next:
-        JP hsts_main
+        JR hsts_main
 
 hsts_00:
         ADD A,A
         CALL Z,hsts_pop
         LD BC,1
-        JR C,hsts_two
-        PUSH BC                 ; 000: one byte from 1 to 8 back
+        JR NC,hsts_1_2
+        INC C                   ; 001: two bytes (INC keeps the carry)
+hsts_1_2:
+        PUSH BC
         LD C,0x3F
-        JR hsts_short
+        JR NC,hsts_short        ; 000: one byte from 1 to 8 back
+        LD C,0x7F               ; 001: a class of two bits
+        CALL hsts_getbits
+        JR hsts_class
 hsts_disp_5:
         LD C,0x0F
 hsts_short:                     ; C: the preset of a short displacement
         CALL hsts_getbits
         LD B,0xFF
         JR hsts_copy
-hsts_two:                       ; 001: two bytes and a class of two bits
-        INC C
-        PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits
-        JR hsts_class
-
 
 hsts_far:                       ; the expandable class
         EXX
@@ -183,10 +178,12 @@ hsts_far:                       ; the expandable class
         CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
         JR hsts_byte            ; takes 01 for those
 
-hsts_run:                       ; 2x + 12 bytes: 2x + 1 and then 11
+hsts_4bits:
         CALL hsts_getbits
-        RL C                    ; the preset's 1 comes back in from carry
-        LDIR
+        BIT 7,C                 ; 0xF0 + x is the displacement, x the run's
+        JR NZ,hsts_three
+        RL C                    ; 2x + 12 bytes: 2x + 1 (the preset's 1
+        LDIR                    ; comes back in from carry) and then 11
         LD C,11
         LDIR
         JR hsts_next
