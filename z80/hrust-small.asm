@@ -35,8 +35,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 253 bytes, 8 = 241, 16be = 254, 16le-zxh = 286
-;   speed: 128.7 T/byte over the corpus, worst file 185.3 T/byte
+;   size:  16le = 252 bytes, 8 = 240, 16be = 253, 16le-zxh = 285
+;   speed: 129.6 T/byte over the corpus, worst file 187.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -150,8 +150,7 @@ hsts_next:
         JR hsts_main
 
 hsts_00:
-        ADD A,A
-        CALL Z,hsts_pop
+        CALL hsts_getbit
         LD BC,1
         JR NC,hsts_1_2
         INC C                   ; 001: two bytes (INC keeps the carry)
