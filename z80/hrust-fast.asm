@@ -34,7 +34,10 @@
 ; With 16-bit groups each bit is ADD A,A and JR Z to a stub of its own
 ; (3 T-states less than CALL Z for every bit that does not end a byte); the
 ; stub takes the switch to the second byte or loads the next group and goes
-; on where the bit was wanted. With 8-bit groups every byte's end loads a
+; on where the bit was wanted. The sentinel always drops out as a set carry,
+; so where a bit chooses a branch the carry is tested first: a clear carry
+; is a 0 and goes its way at once; a set one is tested for Z where it lands
+; (hstf_litchk and the hstf_c labels), before the code for a 1. With 8-bit groups every byte's end loads a
 ; group, and CALL Z costs less.
 ;
 ; Matches: the length code sets IX to the place in a run of LDIs that
@@ -48,9 +51,9 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 1537 bytes, 8 = 1067, 16be = 1539, 16le-zxh = 1568 (the
+;   size:  16le = 1453 bytes, 8 = 1067, 16be = 1455, 16le-zxh = 1484 (the
 ;          runs of LDIs and the stubs of the bits take most of it)
-;   speed: 81.2 T/byte over the corpus, worst file 116.7 T/byte
+;   speed: 79.8 T/byte over the corpus, worst file 113.6 T/byte
 ;          (font_gdc_4fonts_4x768.bin); 8-bit groups 79.8 T/byte
 ;   stack: 4 bytes besides the return address; 16 with the ZX header
 
@@ -209,38 +212,39 @@ hstf_copy_end:
 hstf_main:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p1
+        JR NC,hstf_0
+hstf_litchk:                    ; a set carry is a 1 or the sentinel
+        JR Z,hstf_p2
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR NC,hstf_0
-hstf_r1:
+        ENDIF
 hstf_literal:
         LDI                     ; 1: a literal
         ADD A,A
         IF BITS16
-        JR Z,hstf_p2
+        JR C,hstf_litchk
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_literal
+        ENDIF
 hstf_r2:
 hstf_0:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p3
+        JP C,hstf_c3
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_01
+        ENDIF
 hstf_r3:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p4
+        JR C,hstf_c4
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_001
+        ENDIF
 hstf_r4:
         LD C,0xFF               ; 000: one byte from 1 to 8 back
         ADD A,A
@@ -275,34 +279,19 @@ hstf_r7:
         POP HL
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
-        JR Z,hstf_p8
+        JP C,hstf_litchk
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_literal
+        ENDIF
 hstf_r8:
         JP hstf_0
         IF BITS16
-hstf_p1:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP NC,hstf_0
-        JP hstf_r1
 hstf_p2:
         EX AF,AF'
         CALL Z,hstf_load
         JP C,hstf_literal
         JP hstf_r2
-hstf_p3:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_01
-        JP hstf_r3
-hstf_p4:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_001
-        JP hstf_r4
 hstf_p5:
         EX AF,AF'
         CALL Z,hstf_load
@@ -315,29 +304,35 @@ hstf_p7:
         EX AF,AF'
         CALL Z,hstf_load
         JP hstf_r7
-hstf_p8:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_literal
-        JP hstf_r8
         ENDIF
 
+        IF BITS16
+hstf_p4:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_001
+        JP hstf_r4
+hstf_c4:
+        JR Z,hstf_p4
+        ENDIF
 hstf_001:
         ADD A,A
         IF BITS16
+        JP NC,hstf_0010
         JR Z,hstf_p9
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP NC,hstf_0010
+        ENDIF
 hstf_r9:
         ADD A,A
         IF BITS16
+        JR NC,hstf_00110
         JR Z,hstf_p10
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR NC,hstf_00110
+        ENDIF
 hstf_r10:
         LD C,0xFF               ; 00111: 5 bits, 1 to 32 back
         ADD A,A
@@ -392,11 +387,11 @@ hstf_copy2:                     ; BC: the displacement of a two-byte match
         POP HL
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
-        JR Z,hstf_p16
+        JP C,hstf_litchk
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_literal
+        ENDIF
 hstf_r16:
         JP hstf_0
         IF BITS16
@@ -430,11 +425,6 @@ hstf_p15:
         EX AF,AF'
         CALL Z,hstf_load
         JP hstf_r15
-hstf_p16:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_literal
-        JP hstf_r16
         ENDIF
 
 hstf_00110:
@@ -466,20 +456,13 @@ hstf_expand:                    ; 0xFE: one more high bit from now on
         EXX
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
-        JR Z,hstf_p17
+        JP C,hstf_litchk
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_literal
+        ENDIF
 hstf_r17:
         JP hstf_0
-        IF BITS16
-hstf_p17:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_literal
-        JP hstf_r17
-        ENDIF
 
 hstf_0010:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
@@ -502,24 +485,33 @@ hstf_p18:
         JP hstf_r18
         ENDIF
 
+        IF BITS16
+hstf_p3:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_01
+        JP hstf_r3
+hstf_c3:
+        JR Z,hstf_p3
+        ENDIF
 hstf_01:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p19
+        JP C,hstf_c19
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_011
+        ENDIF
 hstf_r19:
         LD IX,hstf_copy_end-6   ; 010: 3 bytes
 hstf_disp:                      ; the displacement code; IX: the copy
         ADD A,A
         IF BITS16
-        JR Z,hstf_p20
+        JR C,hstf_c20
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_disp_1
+        ENDIF
 hstf_r20:
         ADD A,A
         IF BITS16
@@ -545,30 +537,29 @@ hstf_r21:
         XOR 3
         JP hstf_three_a
         IF BITS16
-hstf_p19:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_011
-        JP hstf_r19
-hstf_p20:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_disp_1
-        JP hstf_r20
 hstf_p21:
         EX AF,AF'
         CALL Z,hstf_load
         JP hstf_r21
         ENDIF
 
+        IF BITS16
+hstf_p20:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_disp_1
+        JP hstf_r20
+hstf_c20:
+        JR Z,hstf_p20
+        ENDIF
 hstf_disp_1:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p22
+        JR C,hstf_c22
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_far
+        ENDIF
 hstf_r22:
         LD C,0xFF               ; 10: 5 bits, 1 to 32 back
         ADD A,A
@@ -619,11 +610,6 @@ hstf_copy:                      ; BC: the displacement
         ADD HL,DE
         JP (IX)
         IF BITS16
-hstf_p22:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_far
-        JP hstf_r22
 hstf_p23:
         EX AF,AF'
         CALL Z,hstf_load
@@ -646,6 +632,15 @@ hstf_p27:
         JP hstf_r27
         ENDIF
 
+        IF BITS16
+hstf_p22:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_far
+        JP hstf_r22
+hstf_c22:
+        JR Z,hstf_p22
+        ENDIF
 hstf_far:                       ; 11: the expandable class
         LD B,0xFF
         EXX
@@ -766,6 +761,15 @@ hstf_p35:
         JP hstf_r35
         ENDIF
 
+        IF BITS16
+hstf_p53:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_three_short
+        JP hstf_r53
+hstf_c53:
+        JR Z,hstf_p53
+        ENDIF
 hstf_three_short:               ; 011001: 4 bits, 1 to 16 back
         LD C,0xFF
         ADD A,A
@@ -841,46 +845,44 @@ hstf_three:                     ; C: the displacement, 1 to 79 back
         POP HL
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
-        JR Z,hstf_p40
+        JP C,hstf_litchk
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_literal
+        ENDIF
 hstf_r40:
         JP hstf_0
+
         IF BITS16
-hstf_p40:
+hstf_p19:
         EX AF,AF'
         CALL Z,hstf_load
-        JP C,hstf_literal
-        JP hstf_r40
+        JP C,hstf_011
+        JP hstf_r19
+hstf_c19:
+        JR Z,hstf_p19
         ENDIF
-
 hstf_011:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p41
+        JR C,hstf_c41
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_0111
+        ENDIF
 hstf_r41:
         ADD A,A
         IF BITS16
+        JP NC,hstf_01100
         JR Z,hstf_p42
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP NC,hstf_01100
+        ENDIF
 hstf_r42:
         LD IX,hstf_copy_end-8   ; 01101: 4 bytes
         JP hstf_disp
         IF BITS16
-hstf_p41:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_0111
-        JP hstf_r41
 hstf_p42:
         EX AF,AF'
         CALL Z,hstf_load
@@ -888,35 +890,46 @@ hstf_p42:
         JP hstf_r42
         ENDIF
 
+        IF BITS16
+hstf_p41:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP C,hstf_0111
+        JP hstf_r41
+hstf_c41:
+        JR Z,hstf_p41
+        ENDIF
 hstf_0111:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p43
+        JR C,hstf_c43
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_pairs
+        ENDIF
 hstf_r43:
         LD IX,hstf_copy_end-10  ; 01110: 5 bytes
         JP hstf_disp
+
         IF BITS16
 hstf_p43:
         EX AF,AF'
         CALL Z,hstf_load
         JP C,hstf_pairs
         JP hstf_r43
+hstf_c43:
+        JR Z,hstf_p43
         ENDIF
-
 hstf_pairs:                     ; 01111: 6 bytes and up to three pairs, each
                                 ; pair decoded in place with its own copy
 hstf_pairs_6:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p44
+        JR C,hstf_c44
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_pairs_6_1
+        ENDIF
 hstf_r44:
         ADD A,A
         IF BITS16
@@ -930,15 +943,19 @@ hstf_r45:
         LD IX,hstf_copy_end-14
         JP hstf_disp
         IF BITS16
+hstf_p45:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r45
+        ENDIF
+        IF BITS16
 hstf_p44:
         EX AF,AF'
         CALL Z,hstf_load
         JP C,hstf_pairs_6_1
         JP hstf_r44
-hstf_p45:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP hstf_r45
+hstf_c44:
+        JR Z,hstf_p44
         ENDIF
 hstf_pairs_6_1:
         ADD A,A
@@ -953,11 +970,11 @@ hstf_r46:
 hstf_pairs_9:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p47
+        JR C,hstf_c47
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_pairs_9_1
+        ENDIF
 hstf_r47:
         ADD A,A
         IF BITS16
@@ -975,15 +992,19 @@ hstf_p46:
         EX AF,AF'
         CALL Z,hstf_load
         JP hstf_r46
+hstf_p48:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r48
+        ENDIF
+        IF BITS16
 hstf_p47:
         EX AF,AF'
         CALL Z,hstf_load
         JP C,hstf_pairs_9_1
         JP hstf_r47
-hstf_p48:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP hstf_r48
+hstf_c47:
+        JR Z,hstf_p47
         ENDIF
 hstf_pairs_9_1:
         ADD A,A
@@ -998,11 +1019,11 @@ hstf_r49:
 hstf_pairs_12:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p50
+        JR C,hstf_c50
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JR C,hstf_pairs_12_1
+        ENDIF
 hstf_r50:
         ADD A,A
         IF BITS16
@@ -1020,15 +1041,19 @@ hstf_p49:
         EX AF,AF'
         CALL Z,hstf_load
         JP hstf_r49
+hstf_p51:
+        EX AF,AF'
+        CALL Z,hstf_load
+        JP hstf_r51
+        ENDIF
+        IF BITS16
 hstf_p50:
         EX AF,AF'
         CALL Z,hstf_load
         JP C,hstf_pairs_12_1
         JP hstf_r50
-hstf_p51:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP hstf_r51
+hstf_c50:
+        JR Z,hstf_p50
         ENDIF
 hstf_pairs_12_1:
         ADD A,A
@@ -1052,19 +1077,19 @@ hstf_p52:
 hstf_01100:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p53
+        JP C,hstf_c53   ; 011001
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_three_short   ; 011001
+        ENDIF
 hstf_r53:
         ADD A,A
         IF BITS16
-        JR Z,hstf_p54
+        JP C,hstf_c54           ; 0110001
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_run           ; 0110001
+        ENDIF
 hstf_r54:
         LD B,0                  ; 0110000: 7 bits into B
         ADD A,A
@@ -1138,16 +1163,6 @@ hstf_r61:
         LD IX,hstf_long
         JP hstf_disp
         IF BITS16
-hstf_p53:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_three_short
-        JP hstf_r53
-hstf_p54:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_run
-        JP hstf_r54
 hstf_p55:
         EX AF,AF'
         CALL Z,hstf_load
@@ -1197,21 +1212,23 @@ hstf_long:                      ; HL: the source, the stream pointer stacked
         POP HL
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
-        JR Z,hstf_p62
+        JP C,hstf_litchk
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_literal
+        ENDIF
 hstf_r62:
         JP hstf_0
+
         IF BITS16
-hstf_p62:
+hstf_p54:
         EX AF,AF'
         CALL Z,hstf_load
-        JP C,hstf_literal
-        JP hstf_r62
+        JP C,hstf_run
+        JP hstf_r54
+hstf_c54:
+        JR Z,hstf_p54
         ENDIF
-
 hstf_run:                       ; 4 bits: 12 to 42 bytes stored as they are
         LD C,0x10
 hstf_run_bits:
@@ -1287,20 +1304,13 @@ hstf_run_42:
 hstf_run_end:
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
-        JR Z,hstf_p64
+        JP C,hstf_litchk
         ELSE
         CALL Z,hstf_pop
-        ENDIF
         JP C,hstf_literal
+        ENDIF
 hstf_r64:
         JP hstf_0
-        IF BITS16
-hstf_p64:
-        EX AF,AF'
-        CALL Z,hstf_load
-        JP C,hstf_literal
-        JP hstf_r64
-        ENDIF
 
 hstf_end:
         POP AF
