@@ -7,8 +7,8 @@
 ; Stack:    2 bytes besides the return address (the stream pointer during a
 ;           copy, or a call of the group load); the ZX header adds 14 (its
 ;           seven bytes, one push each).
-; Size:     2082 bytes (default layout); see the table below.
-; Speed:    65.6 T-states per output byte (default layout); see below.
+; Size:     1911 bytes (default layout); see the table below.
+; Speed:    63.8 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -25,7 +25,11 @@
 ; The bit reservoir is A: the bits of one byte of the group but its lowest,
 ; with a sentinel in the place of that bit, so ADD A,A leaves A zero exactly
 ; when the lowest bit is asked for. Every bit is read in line (ADD A,A and
-; JR Z to a stub of its own); only an empty A leaves the straight path.
+; JR Z to a stub); only an empty A leaves the straight path. A popped
+; sentinel always leaves the carry set, so a 0 is never the sentinel: where
+; a bit picks between two codes, the carry is tested first and only a 1
+; looks at Z (7 T-states less for every 0). A 1 that jumps away does that
+; test at its target, one check and one stub shared by every jump there.
 ; With 8-bit groups the lowest bit waits in the carry of F'. With 16-bit
 ; groups the decoder is there twice, one copy for each byte of the group,
 ; so that the program counter tells which byte A holds. While the first
@@ -43,10 +47,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2082 bytes, 16le-zxh = 2104, 8 = 961, 16be = 2108
-;   speed: 16le 65.6 T/byte, worst file 87.4 T/byte
+;   size:  16le = 1911 bytes, 16le-zxh = 1933, 8 = 892, 16be = 1937
+;   speed: 16le 63.8 T/byte, worst file 82.7 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 65.6, 8 63.0, 16be 65.9
+;          16le-zxh 63.8, 8 61.2, 16be 64.1
 
 hrmf_depack:
         IF ZXHEADER
@@ -65,55 +69,51 @@ hrmf_head:                      ; kept on the stack: in place they are
 ; empty, EX AF,AF' brings the second byte, and the other copy goes on.
 hrmf_p1_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b1_b
+        JP NC,hrmf_match_b
+        JP hrmf_literal_b
 hrmf_p2_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_match_b
         JP hrmf_b2_b
 hrmf_p3_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_match_b
         JP hrmf_b3_b
 hrmf_p4_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_match_b
         JP hrmf_b4_b
-hrmf_p5_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b5_b
 hrmf_loop_a:
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p1_a
-hrmf_b1_a:
         JR NC,hrmf_match_a
+hrmf_litz_a:
+        JR Z,hrmf_p1_a
 hrmf_literal_a:
         LDI
         ADD A,A
+        JR NC,hrmf_match_a
         JR Z,hrmf_p2_a
 hrmf_b2_a:
-        JR NC,hrmf_match_a
         LDI
         ADD A,A
+        JR NC,hrmf_match_a
         JR Z,hrmf_p3_a
 hrmf_b3_a:
-        JR NC,hrmf_match_a
         LDI
         ADD A,A
+        JR NC,hrmf_match_a
         JR Z,hrmf_p4_a
 hrmf_b4_a:
-        JR NC,hrmf_match_a
         LDI
         ADD A,A
-        JR Z,hrmf_p5_a
-hrmf_b5_a:
-        JR C,hrmf_literal_a
+        JR C,hrmf_litz_a
 hrmf_match_a:
         ADD A,A
-        JR Z,hrmf_p6_a
-hrmf_b6_a:
-        JP C,hrmf_three_a
+        JP C,hrmf_threez_a
 hrmf_one_two_a:
         ADD A,A
-        JR Z,hrmf_p7_a
-hrmf_b7_a:
-        JR C,hrmf_two_a
+        JR C,hrmf_twoz_a
+hrmf_one_a:
 ; 000: one byte, three bits v: displacement v - 8.
         LD C,0x1F               ; C = 0xF8 + v after three bits
         ADD A,A
@@ -135,20 +135,18 @@ hrmf_b10_a:
         LDI
         POP HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p11_a
-hrmf_b11_a:
-        JP C,hrmf_literal_a
+        JP C,hrmf_litz_a
         ADD A,A
-        JR Z,hrmf_p12_a
-hrmf_b12_a:
-        JP C,hrmf_three_a
+        JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p6_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b6_b
+        JP NC,hrmf_one_two_b
+        JP hrmf_three_b
 hrmf_p7_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b7_b
+        JP NC,hrmf_one_b
+        JP hrmf_two_b
 hrmf_p8_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b8_b
@@ -158,13 +156,9 @@ hrmf_p9_a:
 hrmf_p10_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b10_b
-hrmf_p11_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b11_b
-hrmf_p12_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b12_b
 ; 001: two bytes, the displacement byte - 256.
+hrmf_twoz_a:
+        JR Z,hrmf_p7_a
 hrmf_two_a:
         PUSH HL
         LD L,(HL)
@@ -175,30 +169,20 @@ hrmf_two_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p13_a
-hrmf_b13_a:
-        JP C,hrmf_literal_a
+        JP C,hrmf_litz_a
         ADD A,A
-        JR Z,hrmf_p14_a
-hrmf_b14_a:
-        JP C,hrmf_three_a
+        JP C,hrmf_threez_a
         JP hrmf_one_two_a
-hrmf_p13_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b13_b
-hrmf_p14_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b14_b
+hrmf_threez_a:
+        JR Z,hrmf_p6_a
 hrmf_three_a:
         ADD A,A
-        JR Z,hrmf_p15_a
-hrmf_b15_a:
-        JP C,hrmf_long_a
+        JP C,hrmf_longz_a
+hrmf_three3_a:
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
-        JR Z,hrmf_p16_a
-hrmf_b16_a:
-        JR C,hrmf_three_far_a
+        JR C,hrmf_three_farz_a
+hrmf_three_near_a:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
@@ -209,26 +193,20 @@ hrmf_b16_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p17_a
-hrmf_b17_a:
-        JP C,hrmf_literal_a
+        JP C,hrmf_litz_a
         ADD A,A
-        JR Z,hrmf_p18_a
-hrmf_b18_a:
-        JP C,hrmf_three_a
+        JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p15_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b15_b
+        JP NC,hrmf_three3_b
+        JP hrmf_long_b
 hrmf_p16_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b16_b
-hrmf_p17_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b17_b
-hrmf_p18_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b18_b
+        JP NC,hrmf_three_near_b
+        JP hrmf_three_far_b
+hrmf_three_farz_a:
+        JR Z,hrmf_p16_a
 hrmf_three_far_a:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
         LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
@@ -257,13 +235,9 @@ hrmf_b22_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p23_a
-hrmf_b23_a:
-        JP C,hrmf_literal_a
+        JP C,hrmf_litz_a
         ADD A,A
-        JR Z,hrmf_p24_a
-hrmf_b24_a:
-        JP C,hrmf_three_a
+        JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p19_a:
         EX AF,AF'               ; the other byte of the group
@@ -277,20 +251,15 @@ hrmf_p21_a:
 hrmf_p22_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b22_b
-hrmf_p23_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b23_b
-hrmf_p24_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b24_b
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
+hrmf_longz_a:
+        JR Z,hrmf_p15_a
 hrmf_long_a:
         ADD A,A
-        JR Z,hrmf_p25_a
-hrmf_b25_a:
-        JR C,hrmf_g1_high_a
+        JR C,hrmf_g1_highz_a
+hrmf_g0_a:
         ADD A,A
         JR Z,hrmf_p26_a
 hrmf_b26_a:
@@ -306,107 +275,123 @@ hrmf_b26_a:
         JP hrmf_end
 hrmf_p25_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b25_b
+        JP NC,hrmf_g0_b
+        JP hrmf_g1_high_b
 hrmf_p26_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b26_b
+hrmf_g1_highz_a:
+        JR Z,hrmf_p25_a
 hrmf_g1_high_a:
+        LD IX,hrmf_chain_a+20
         ADD A,A
+        JP NC,hrmf_disp_a
         JR Z,hrmf_p27_a
 hrmf_b27_a:
-        LD IX,hrmf_chain_a+20
+        ADD A,A
+        JR C,hrmf_g2_highz_a
+hrmf_g1_low_a:
+        LD IX,hrmf_chain_a+18
+        ADD A,A
         JP NC,hrmf_disp_a
-        ADD A,A
-        JR Z,hrmf_p28_a
-hrmf_b28_a:
-        JR C,hrmf_g2_high_a
-        ADD A,A
         JR Z,hrmf_p29_a
 hrmf_b29_a:
-        LD IX,hrmf_chain_a+18
-        JP NC,hrmf_disp_a
         LD IX,hrmf_chain_a+16
         JP hrmf_disp_a
 hrmf_p27_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_disp_b
         JP hrmf_b27_b
 hrmf_p28_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b28_b
+        JP NC,hrmf_g1_low_b
+        JP hrmf_g2_high_b
 hrmf_p29_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_disp_b
         JP hrmf_b29_b
+hrmf_g2_highz_a:
+        JR Z,hrmf_p28_a
 hrmf_g2_high_a:
+        LD IX,hrmf_chain_a+14
         ADD A,A
+        JP NC,hrmf_disp_a
         JR Z,hrmf_p30_a
 hrmf_b30_a:
-        LD IX,hrmf_chain_a+14
+        ADD A,A
+        JR C,hrmf_g3_highz_a
+hrmf_g2_low_a:
+        LD IX,hrmf_chain_a+12
+        ADD A,A
         JP NC,hrmf_disp_a
-        ADD A,A
-        JR Z,hrmf_p31_a
-hrmf_b31_a:
-        JR C,hrmf_g3_high_a
-        ADD A,A
         JR Z,hrmf_p32_a
 hrmf_b32_a:
-        LD IX,hrmf_chain_a+12
-        JP NC,hrmf_disp_a
         LD IX,hrmf_chain_a+10
         JP hrmf_disp_a
 hrmf_p30_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_disp_b
         JP hrmf_b30_b
 hrmf_p31_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b31_b
+        JP NC,hrmf_g2_low_b
+        JP hrmf_g3_high_b
 hrmf_p32_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_disp_b
         JP hrmf_b32_b
+hrmf_g3_highz_a:
+        JR Z,hrmf_p31_a
 hrmf_g3_high_a:
+        LD IX,hrmf_chain_a+8
         ADD A,A
+        JP NC,hrmf_disp_a
         JR Z,hrmf_p33_a
 hrmf_b33_a:
-        LD IX,hrmf_chain_a+8
+        ADD A,A
+        JR C,hrmf_g4_highz_a
+hrmf_g3_low_a:
+        LD IX,hrmf_chain_a+6
+        ADD A,A
         JP NC,hrmf_disp_a
-        ADD A,A
-        JR Z,hrmf_p34_a
-hrmf_b34_a:
-        JR C,hrmf_g4_high_a
-        ADD A,A
         JR Z,hrmf_p35_a
 hrmf_b35_a:
-        LD IX,hrmf_chain_a+6
-        JP NC,hrmf_disp_a
         LD IX,hrmf_chain_a+4
         JP hrmf_disp_a
 hrmf_p33_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_disp_b
         JP hrmf_b33_b
 hrmf_p34_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b34_b
+        JP NC,hrmf_g3_low_b
+        JP hrmf_g4_high_b
 hrmf_p35_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_disp_b
         JP hrmf_b35_b
+hrmf_g4_highz_a:
+        JR Z,hrmf_p34_a
 hrmf_g4_high_a:
+        LD IX,hrmf_chain_a+2
         ADD A,A
+        JP NC,hrmf_disp_a
         JR Z,hrmf_p36_a
 hrmf_b36_a:
-        LD IX,hrmf_chain_a+2
-        JP NC,hrmf_disp_a
         LD IX,hrmf_chain_a+0
 ; The displacement code of a match of 4 to 15 bytes. IX was set for the
 ; first copy's chain, so that a change of copy on the way does not matter;
 ; the second copy moves it to its own.
 hrmf_disp_a:
         ADD A,A
-        JR Z,hrmf_p37_a
-hrmf_b37_a:
-        JR C,hrmf_far_a
+        JR C,hrmf_farz_a
+hrmf_near_a:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
         JR hrmf_add_a
+hrmf_farz_a:
+        JR Z,hrmf_p37_a
 hrmf_far_a:
         LD B,0x0F
         ADD A,A
@@ -433,10 +418,12 @@ hrmf_add_a:
         JP (IX)
 hrmf_p36_a:
         EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_disp_b
         JP hrmf_b36_b
 hrmf_p37_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b37_b
+        JP NC,hrmf_near_b
+        JP hrmf_far_b
 hrmf_p38_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b38_b
@@ -452,13 +439,14 @@ hrmf_p41_a:
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_a:
         ADD A,A
-        JR Z,hrmf_p42_a
-hrmf_b42_a:
-        JR C,hrmf_far_ldir_a
+        JR C,hrmf_far_ldirz_a
+hrmf_near_ldir_a:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
         JR hrmf_ldir_a
+hrmf_far_ldirz_a:
+        JR Z,hrmf_p42_a
 hrmf_far_ldir_a:
         LD B,0x0F
         ADD A,A
@@ -505,17 +493,14 @@ hrmf_copied_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p47_a
-hrmf_b47_a:
-        JP C,hrmf_literal_a
+        JP C,hrmf_litz_a
         ADD A,A
-        JR Z,hrmf_p48_a
-hrmf_b48_a:
-        JP C,hrmf_three_a
+        JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p42_a:
         EX AF,AF'               ; the other byte of the group
-        JP hrmf_b42_b
+        JP NC,hrmf_near_ldir_b
+        JP hrmf_far_ldir_b
 hrmf_p43_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b43_b
@@ -528,12 +513,6 @@ hrmf_p45_a:
 hrmf_p46_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b46_b
-hrmf_p47_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b47_b
-hrmf_p48_a:
-        EX AF,AF'               ; the other byte of the group
-        JP hrmf_b48_b
 ; The copy for the second byte of a group in A: when it runs empty, the
 ; group's last bit comes from C' and the next group is read.
 hrmf_p1_b:
@@ -560,7 +539,8 @@ hrmf_p1_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b1_a
+        JP NC,hrmf_match_a
+        JP hrmf_literal_a
 hrmf_p2_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -585,6 +565,7 @@ hrmf_p2_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_match_a
         JP hrmf_b2_a
 hrmf_p3_b:
         IF BIGEND
@@ -610,6 +591,7 @@ hrmf_p3_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_match_a
         JP hrmf_b3_a
 hrmf_p4_b:
         IF BIGEND
@@ -635,68 +617,39 @@ hrmf_p4_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_match_a
         JP hrmf_b4_a
-hrmf_p5_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b5_a
 hrmf_loop_b:
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p1_b
-hrmf_b1_b:
         JR NC,hrmf_match_b
+hrmf_litz_b:
+        JR Z,hrmf_p1_b
 hrmf_literal_b:
         LDI
         ADD A,A
+        JR NC,hrmf_match_b
         JR Z,hrmf_p2_b
 hrmf_b2_b:
-        JR NC,hrmf_match_b
         LDI
         ADD A,A
+        JR NC,hrmf_match_b
         JR Z,hrmf_p3_b
 hrmf_b3_b:
-        JR NC,hrmf_match_b
         LDI
         ADD A,A
+        JR NC,hrmf_match_b
         JR Z,hrmf_p4_b
 hrmf_b4_b:
-        JR NC,hrmf_match_b
         LDI
         ADD A,A
-        JR Z,hrmf_p5_b
-hrmf_b5_b:
-        JR C,hrmf_literal_b
+        JR C,hrmf_litz_b
 hrmf_match_b:
         ADD A,A
-        JR Z,hrmf_p6_b
-hrmf_b6_b:
-        JP C,hrmf_three_b
+        JP C,hrmf_threez_b
 hrmf_one_two_b:
         ADD A,A
-        JR Z,hrmf_p7_b
-hrmf_b7_b:
-        JR C,hrmf_two_b
+        JR C,hrmf_twoz_b
+hrmf_one_b:
 ; 000: one byte, three bits v: displacement v - 8.
         LD C,0x1F               ; C = 0xF8 + v after three bits
         ADD A,A
@@ -718,13 +671,9 @@ hrmf_b10_b:
         LDI
         POP HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p11_b
-hrmf_b11_b:
-        JP C,hrmf_literal_b
+        JP C,hrmf_litz_b
         ADD A,A
-        JR Z,hrmf_p12_b
-hrmf_b12_b:
-        JP C,hrmf_three_b
+        JP C,hrmf_threez_b
         JP hrmf_one_two_b
 hrmf_p6_b:
         IF BIGEND
@@ -750,7 +699,8 @@ hrmf_p6_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b6_a
+        JP NC,hrmf_one_two_a
+        JP hrmf_three_a
 hrmf_p7_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -775,7 +725,8 @@ hrmf_p7_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b7_a
+        JP NC,hrmf_one_a
+        JP hrmf_two_a
 hrmf_p8_b:
         CALL hrmf_load
         JP hrmf_b8_a
@@ -785,13 +736,9 @@ hrmf_p9_b:
 hrmf_p10_b:
         CALL hrmf_load
         JP hrmf_b10_a
-hrmf_p11_b:
-        CALL hrmf_load
-        JP hrmf_b11_a
-hrmf_p12_b:
-        CALL hrmf_load
-        JP hrmf_b12_a
 ; 001: two bytes, the displacement byte - 256.
+hrmf_twoz_b:
+        JR Z,hrmf_p7_b
 hrmf_two_b:
         PUSH HL
         LD L,(HL)
@@ -802,74 +749,20 @@ hrmf_two_b:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p13_b
-hrmf_b13_b:
-        JP C,hrmf_literal_b
+        JP C,hrmf_litz_b
         ADD A,A
-        JR Z,hrmf_p14_b
-hrmf_b14_b:
-        JP C,hrmf_three_b
+        JP C,hrmf_threez_b
         JP hrmf_one_two_b
-hrmf_p13_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b13_a
-hrmf_p14_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b14_a
+hrmf_threez_b:
+        JR Z,hrmf_p6_b
 hrmf_three_b:
         ADD A,A
-        JR Z,hrmf_p15_b
-hrmf_b15_b:
-        JP C,hrmf_long_b
+        JP C,hrmf_longz_b
+hrmf_three3_b:
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
-        JR Z,hrmf_p16_b
-hrmf_b16_b:
-        JR C,hrmf_three_far_b
+        JR C,hrmf_three_farz_b
+hrmf_three_near_b:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
@@ -880,13 +773,9 @@ hrmf_b16_b:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p17_b
-hrmf_b17_b:
-        JP C,hrmf_literal_b
+        JP C,hrmf_litz_b
         ADD A,A
-        JR Z,hrmf_p18_b
-hrmf_b18_b:
-        JP C,hrmf_three_b
+        JP C,hrmf_threez_b
         JP hrmf_one_two_b
 hrmf_p15_b:
         IF BIGEND
@@ -912,7 +801,8 @@ hrmf_p15_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b15_a
+        JP NC,hrmf_three3_a
+        JP hrmf_long_a
 hrmf_p16_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -937,57 +827,10 @@ hrmf_p16_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b16_a
-hrmf_p17_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b17_a
-hrmf_p18_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b18_a
+        JP NC,hrmf_three_near_a
+        JP hrmf_three_far_a
+hrmf_three_farz_b:
+        JR Z,hrmf_p16_b
 hrmf_three_far_b:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
         LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
@@ -1016,13 +859,9 @@ hrmf_b22_b:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p23_b
-hrmf_b23_b:
-        JP C,hrmf_literal_b
+        JP C,hrmf_litz_b
         ADD A,A
-        JR Z,hrmf_p24_b
-hrmf_b24_b:
-        JP C,hrmf_three_b
+        JP C,hrmf_threez_b
         JP hrmf_one_two_b
 hrmf_p19_b:
         IF BIGEND
@@ -1180,64 +1019,15 @@ hrmf_p22_b:
         SET 0,A
         ENDIF
         JP hrmf_b22_a
-hrmf_p23_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b23_a
-hrmf_p24_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b24_a
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
+hrmf_longz_b:
+        JP Z,hrmf_p15_b
 hrmf_long_b:
         ADD A,A
-        JR Z,hrmf_p25_b
-hrmf_b25_b:
-        JR C,hrmf_g1_high_b
+        JR C,hrmf_g1_highz_b
+hrmf_g0_b:
         ADD A,A
         JR Z,hrmf_p26_b
 hrmf_b26_b:
@@ -1275,7 +1065,8 @@ hrmf_p25_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b25_a
+        JP NC,hrmf_g0_a
+        JP hrmf_g1_high_a
 hrmf_p26_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1301,21 +1092,22 @@ hrmf_p26_b:
         LD A,B
         SET 0,A
         JP hrmf_b26_a
+hrmf_g1_highz_b:
+        JR Z,hrmf_p25_b
 hrmf_g1_high_b:
+        LD IX,hrmf_chain_a+20
         ADD A,A
+        JP NC,hrmf_disp_b
         JR Z,hrmf_p27_b
 hrmf_b27_b:
-        LD IX,hrmf_chain_a+20
+        ADD A,A
+        JR C,hrmf_g2_highz_b
+hrmf_g1_low_b:
+        LD IX,hrmf_chain_a+18
+        ADD A,A
         JP NC,hrmf_disp_b
-        ADD A,A
-        JR Z,hrmf_p28_b
-hrmf_b28_b:
-        JR C,hrmf_g2_high_b
-        ADD A,A
         JR Z,hrmf_p29_b
 hrmf_b29_b:
-        LD IX,hrmf_chain_a+18
-        JP NC,hrmf_disp_b
         LD IX,hrmf_chain_a+16
         JP hrmf_disp_b
 hrmf_p27_b:
@@ -1342,6 +1134,7 @@ hrmf_p27_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_disp_a
         JP hrmf_b27_a
 hrmf_p28_b:
         IF BIGEND
@@ -1367,7 +1160,8 @@ hrmf_p28_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b28_a
+        JP NC,hrmf_g1_low_a
+        JP hrmf_g2_high_a
 hrmf_p29_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1392,22 +1186,24 @@ hrmf_p29_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_disp_a
         JP hrmf_b29_a
+hrmf_g2_highz_b:
+        JR Z,hrmf_p28_b
 hrmf_g2_high_b:
+        LD IX,hrmf_chain_a+14
         ADD A,A
+        JP NC,hrmf_disp_b
         JR Z,hrmf_p30_b
 hrmf_b30_b:
-        LD IX,hrmf_chain_a+14
+        ADD A,A
+        JR C,hrmf_g3_highz_b
+hrmf_g2_low_b:
+        LD IX,hrmf_chain_a+12
+        ADD A,A
         JP NC,hrmf_disp_b
-        ADD A,A
-        JR Z,hrmf_p31_b
-hrmf_b31_b:
-        JR C,hrmf_g3_high_b
-        ADD A,A
         JR Z,hrmf_p32_b
 hrmf_b32_b:
-        LD IX,hrmf_chain_a+12
-        JP NC,hrmf_disp_b
         LD IX,hrmf_chain_a+10
         JP hrmf_disp_b
 hrmf_p30_b:
@@ -1434,6 +1230,7 @@ hrmf_p30_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_disp_a
         JP hrmf_b30_a
 hrmf_p31_b:
         IF BIGEND
@@ -1459,7 +1256,8 @@ hrmf_p31_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b31_a
+        JP NC,hrmf_g2_low_a
+        JP hrmf_g3_high_a
 hrmf_p32_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1484,22 +1282,24 @@ hrmf_p32_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_disp_a
         JP hrmf_b32_a
+hrmf_g3_highz_b:
+        JR Z,hrmf_p31_b
 hrmf_g3_high_b:
+        LD IX,hrmf_chain_a+8
         ADD A,A
+        JP NC,hrmf_disp_b
         JR Z,hrmf_p33_b
 hrmf_b33_b:
-        LD IX,hrmf_chain_a+8
+        ADD A,A
+        JR C,hrmf_g4_highz_b
+hrmf_g3_low_b:
+        LD IX,hrmf_chain_a+6
+        ADD A,A
         JP NC,hrmf_disp_b
-        ADD A,A
-        JR Z,hrmf_p34_b
-hrmf_b34_b:
-        JR C,hrmf_g4_high_b
-        ADD A,A
         JR Z,hrmf_p35_b
 hrmf_b35_b:
-        LD IX,hrmf_chain_a+6
-        JP NC,hrmf_disp_b
         LD IX,hrmf_chain_a+4
         JP hrmf_disp_b
 hrmf_p33_b:
@@ -1526,6 +1326,7 @@ hrmf_p33_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_disp_a
         JP hrmf_b33_a
 hrmf_p34_b:
         IF BIGEND
@@ -1551,7 +1352,8 @@ hrmf_p34_b:
         EXX
         LD A,B
         SET 0,A
-        JP hrmf_b34_a
+        JP NC,hrmf_g3_low_a
+        JP hrmf_g4_high_a
 hrmf_p35_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1576,26 +1378,30 @@ hrmf_p35_b:
         EXX
         LD A,B
         SET 0,A
+        JP NC,hrmf_disp_a
         JP hrmf_b35_a
+hrmf_g4_highz_b:
+        JR Z,hrmf_p34_b
 hrmf_g4_high_b:
+        LD IX,hrmf_chain_a+2
         ADD A,A
+        JP NC,hrmf_disp_b
         JR Z,hrmf_p36_b
 hrmf_b36_b:
-        LD IX,hrmf_chain_a+2
-        JP NC,hrmf_disp_b
         LD IX,hrmf_chain_a+0
 ; The displacement code of a match of 4 to 15 bytes. IX was set for the
 ; first copy's chain, so that a change of copy on the way does not matter;
 ; the second copy moves it to its own.
 hrmf_disp_b:
         ADD A,A
-        JR Z,hrmf_p37_b
-hrmf_b37_b:
-        JR C,hrmf_far_b
+        JR C,hrmf_farz_b
+hrmf_near_b:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
         JR hrmf_add_b
+hrmf_farz_b:
+        JR Z,hrmf_p37_b
 hrmf_far_b:
         LD B,0x0F
         ADD A,A
@@ -1624,6 +1430,7 @@ hrmf_add_b:
         JP (IX)
 hrmf_p36_b:
         CALL hrmf_load
+        JP NC,hrmf_disp_a
         JP hrmf_b36_a
 hrmf_p37_b:
         IF BIGEND
@@ -1663,7 +1470,8 @@ hrmf_p37_b:
         INC HL
         SET 0,A
         ENDIF
-        JP hrmf_b37_a
+        JP NC,hrmf_near_a
+        JP hrmf_far_a
 hrmf_p38_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -1823,13 +1631,14 @@ hrmf_p41_b:
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_b:
         ADD A,A
-        JR Z,hrmf_p42_b
-hrmf_b42_b:
-        JR C,hrmf_far_ldir_b
+        JR C,hrmf_far_ldirz_b
+hrmf_near_ldir_b:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
         JR hrmf_ldir_b
+hrmf_far_ldirz_b:
+        JR Z,hrmf_p42_b
 hrmf_far_ldir_b:
         LD B,0x0F
         ADD A,A
@@ -1876,13 +1685,9 @@ hrmf_copied_b:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p47_b
-hrmf_b47_b:
-        JP C,hrmf_literal_b
+        JP C,hrmf_litz_b
         ADD A,A
-        JR Z,hrmf_p48_b
-hrmf_b48_b:
-        JP C,hrmf_three_b
+        JP C,hrmf_threez_b
         JP hrmf_one_two_b
 hrmf_p42_b:
         IF BIGEND
@@ -1922,7 +1727,8 @@ hrmf_p42_b:
         INC HL
         SET 0,A
         ENDIF
-        JP hrmf_b42_a
+        JP NC,hrmf_near_ldir_a
+        JP hrmf_far_ldir_a
 hrmf_p43_b:
         CALL hrmf_load
         JP hrmf_b43_a
@@ -2007,56 +1813,6 @@ hrmf_p46_b:
         SET 0,A
         ENDIF
         JP hrmf_b46_a
-hrmf_p47_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b47_a
-hrmf_p48_b:
-        IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD C,(HL)
-        INC HL
-        ELSE
-        LD C,(HL)               ; the low byte
-        INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
-        ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
-        LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
-        SET 0,A
-        JP hrmf_b48_a
         ELSE
         JP hrmf_loop_s
 ; With 8-bit groups one copy does.
@@ -2067,7 +1823,8 @@ hrmf_p1_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b1_s
+        JP NC,hrmf_match_s
+        JP hrmf_literal_s
 hrmf_p2_s:
         LD A,(HL)
         RRCA
@@ -2075,6 +1832,7 @@ hrmf_p2_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_match_s
         JP hrmf_b2_s
 hrmf_p3_s:
         LD A,(HL)
@@ -2083,6 +1841,7 @@ hrmf_p3_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_match_s
         JP hrmf_b3_s
 hrmf_p4_s:
         LD A,(HL)
@@ -2091,51 +1850,39 @@ hrmf_p4_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_match_s
         JP hrmf_b4_s
-hrmf_p5_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b5_s
 hrmf_loop_s:
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p1_s
-hrmf_b1_s:
         JR NC,hrmf_match_s
+hrmf_litz_s:
+        JR Z,hrmf_p1_s
 hrmf_literal_s:
         LDI
         ADD A,A
+        JR NC,hrmf_match_s
         JR Z,hrmf_p2_s
 hrmf_b2_s:
-        JR NC,hrmf_match_s
         LDI
         ADD A,A
+        JR NC,hrmf_match_s
         JR Z,hrmf_p3_s
 hrmf_b3_s:
-        JR NC,hrmf_match_s
         LDI
         ADD A,A
+        JR NC,hrmf_match_s
         JR Z,hrmf_p4_s
 hrmf_b4_s:
-        JR NC,hrmf_match_s
         LDI
         ADD A,A
-        JR Z,hrmf_p5_s
-hrmf_b5_s:
-        JR C,hrmf_literal_s
+        JR C,hrmf_litz_s
 hrmf_match_s:
         ADD A,A
-        JR Z,hrmf_p6_s
-hrmf_b6_s:
-        JP C,hrmf_three_s
+        JP C,hrmf_threez_s
 hrmf_one_two_s:
         ADD A,A
-        JR Z,hrmf_p7_s
-hrmf_b7_s:
-        JR C,hrmf_two_s
+        JR C,hrmf_twoz_s
+hrmf_one_s:
 ; 000: one byte, three bits v: displacement v - 8.
         LD C,0x1F               ; C = 0xF8 + v after three bits
         ADD A,A
@@ -2157,13 +1904,9 @@ hrmf_b10_s:
         LDI
         POP HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p11_s
-hrmf_b11_s:
-        JP C,hrmf_literal_s
+        JP C,hrmf_litz_s
         ADD A,A
-        JR Z,hrmf_p12_s
-hrmf_b12_s:
-        JP C,hrmf_three_s
+        JP C,hrmf_threez_s
         JP hrmf_one_two_s
 hrmf_p6_s:
         LD A,(HL)
@@ -2172,7 +1915,8 @@ hrmf_p6_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b6_s
+        JP NC,hrmf_one_two_s
+        JP hrmf_three_s
 hrmf_p7_s:
         LD A,(HL)
         RRCA
@@ -2180,7 +1924,8 @@ hrmf_p7_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b7_s
+        JP NC,hrmf_one_s
+        JP hrmf_two_s
 hrmf_p8_s:
         LD A,(HL)
         RRCA
@@ -2205,23 +1950,9 @@ hrmf_p10_s:
         INC HL
         SET 0,A
         JP hrmf_b10_s
-hrmf_p11_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b11_s
-hrmf_p12_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b12_s
 ; 001: two bytes, the displacement byte - 256.
+hrmf_twoz_s:
+        JR Z,hrmf_p7_s
 hrmf_two_s:
         PUSH HL
         LD L,(HL)
@@ -2232,40 +1963,20 @@ hrmf_two_s:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p13_s
-hrmf_b13_s:
-        JP C,hrmf_literal_s
+        JP C,hrmf_litz_s
         ADD A,A
-        JR Z,hrmf_p14_s
-hrmf_b14_s:
-        JP C,hrmf_three_s
+        JP C,hrmf_threez_s
         JP hrmf_one_two_s
-hrmf_p13_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b13_s
-hrmf_p14_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b14_s
+hrmf_threez_s:
+        JR Z,hrmf_p6_s
 hrmf_three_s:
         ADD A,A
-        JR Z,hrmf_p15_s
-hrmf_b15_s:
-        JP C,hrmf_long_s
+        JP C,hrmf_longz_s
+hrmf_three3_s:
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
-        JR Z,hrmf_p16_s
-hrmf_b16_s:
-        JR C,hrmf_three_far_s
+        JR C,hrmf_three_farz_s
+hrmf_three_near_s:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
@@ -2276,13 +1987,9 @@ hrmf_b16_s:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p17_s
-hrmf_b17_s:
-        JP C,hrmf_literal_s
+        JP C,hrmf_litz_s
         ADD A,A
-        JR Z,hrmf_p18_s
-hrmf_b18_s:
-        JP C,hrmf_three_s
+        JP C,hrmf_threez_s
         JP hrmf_one_two_s
 hrmf_p15_s:
         LD A,(HL)
@@ -2291,7 +1998,8 @@ hrmf_p15_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b15_s
+        JP NC,hrmf_three3_s
+        JP hrmf_long_s
 hrmf_p16_s:
         LD A,(HL)
         RRCA
@@ -2299,23 +2007,10 @@ hrmf_p16_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b16_s
-hrmf_p17_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b17_s
-hrmf_p18_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b18_s
+        JP NC,hrmf_three_near_s
+        JP hrmf_three_far_s
+hrmf_three_farz_s:
+        JR Z,hrmf_p16_s
 hrmf_three_far_s:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
         LD B,0x0F               ; B = 0xF0 + h after four bits
         ADD A,A
@@ -2344,13 +2039,9 @@ hrmf_b22_s:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p23_s
-hrmf_b23_s:
-        JP C,hrmf_literal_s
+        JP C,hrmf_litz_s
         ADD A,A
-        JR Z,hrmf_p24_s
-hrmf_b24_s:
-        JP C,hrmf_three_s
+        JP C,hrmf_threez_s
         JP hrmf_one_two_s
 hrmf_p19_s:
         LD A,(HL)
@@ -2384,30 +2075,15 @@ hrmf_p22_s:
         INC HL
         SET 0,A
         JP hrmf_b22_s
-hrmf_p23_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b23_s
-hrmf_p24_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b24_s
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
+hrmf_longz_s:
+        JR Z,hrmf_p15_s
 hrmf_long_s:
         ADD A,A
-        JR Z,hrmf_p25_s
-hrmf_b25_s:
-        JR C,hrmf_g1_high_s
+        JR C,hrmf_g1_highz_s
+hrmf_g0_s:
         ADD A,A
         JR Z,hrmf_p26_s
 hrmf_b26_s:
@@ -2428,7 +2104,8 @@ hrmf_p25_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b25_s
+        JP NC,hrmf_g0_s
+        JP hrmf_g1_high_s
 hrmf_p26_s:
         LD A,(HL)
         RRCA
@@ -2437,21 +2114,22 @@ hrmf_p26_s:
         INC HL
         SET 0,A
         JP hrmf_b26_s
+hrmf_g1_highz_s:
+        JR Z,hrmf_p25_s
 hrmf_g1_high_s:
+        LD IX,hrmf_chain_s+20
         ADD A,A
+        JP NC,hrmf_disp_s
         JR Z,hrmf_p27_s
 hrmf_b27_s:
-        LD IX,hrmf_chain_s+20
+        ADD A,A
+        JR C,hrmf_g2_highz_s
+hrmf_g1_low_s:
+        LD IX,hrmf_chain_s+18
+        ADD A,A
         JP NC,hrmf_disp_s
-        ADD A,A
-        JR Z,hrmf_p28_s
-hrmf_b28_s:
-        JR C,hrmf_g2_high_s
-        ADD A,A
         JR Z,hrmf_p29_s
 hrmf_b29_s:
-        LD IX,hrmf_chain_s+18
-        JP NC,hrmf_disp_s
         LD IX,hrmf_chain_s+16
         JP hrmf_disp_s
 hrmf_p27_s:
@@ -2461,6 +2139,7 @@ hrmf_p27_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_disp_s
         JP hrmf_b27_s
 hrmf_p28_s:
         LD A,(HL)
@@ -2469,7 +2148,8 @@ hrmf_p28_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b28_s
+        JP NC,hrmf_g1_low_s
+        JP hrmf_g2_high_s
 hrmf_p29_s:
         LD A,(HL)
         RRCA
@@ -2477,22 +2157,24 @@ hrmf_p29_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_disp_s
         JP hrmf_b29_s
+hrmf_g2_highz_s:
+        JR Z,hrmf_p28_s
 hrmf_g2_high_s:
+        LD IX,hrmf_chain_s+14
         ADD A,A
+        JP NC,hrmf_disp_s
         JR Z,hrmf_p30_s
 hrmf_b30_s:
-        LD IX,hrmf_chain_s+14
+        ADD A,A
+        JR C,hrmf_g3_highz_s
+hrmf_g2_low_s:
+        LD IX,hrmf_chain_s+12
+        ADD A,A
         JP NC,hrmf_disp_s
-        ADD A,A
-        JR Z,hrmf_p31_s
-hrmf_b31_s:
-        JR C,hrmf_g3_high_s
-        ADD A,A
         JR Z,hrmf_p32_s
 hrmf_b32_s:
-        LD IX,hrmf_chain_s+12
-        JP NC,hrmf_disp_s
         LD IX,hrmf_chain_s+10
         JP hrmf_disp_s
 hrmf_p30_s:
@@ -2502,6 +2184,7 @@ hrmf_p30_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_disp_s
         JP hrmf_b30_s
 hrmf_p31_s:
         LD A,(HL)
@@ -2510,7 +2193,8 @@ hrmf_p31_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b31_s
+        JP NC,hrmf_g2_low_s
+        JP hrmf_g3_high_s
 hrmf_p32_s:
         LD A,(HL)
         RRCA
@@ -2518,22 +2202,24 @@ hrmf_p32_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_disp_s
         JP hrmf_b32_s
+hrmf_g3_highz_s:
+        JR Z,hrmf_p31_s
 hrmf_g3_high_s:
+        LD IX,hrmf_chain_s+8
         ADD A,A
+        JP NC,hrmf_disp_s
         JR Z,hrmf_p33_s
 hrmf_b33_s:
-        LD IX,hrmf_chain_s+8
+        ADD A,A
+        JR C,hrmf_g4_highz_s
+hrmf_g3_low_s:
+        LD IX,hrmf_chain_s+6
+        ADD A,A
         JP NC,hrmf_disp_s
-        ADD A,A
-        JR Z,hrmf_p34_s
-hrmf_b34_s:
-        JR C,hrmf_g4_high_s
-        ADD A,A
         JR Z,hrmf_p35_s
 hrmf_b35_s:
-        LD IX,hrmf_chain_s+6
-        JP NC,hrmf_disp_s
         LD IX,hrmf_chain_s+4
         JP hrmf_disp_s
 hrmf_p33_s:
@@ -2543,6 +2229,7 @@ hrmf_p33_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_disp_s
         JP hrmf_b33_s
 hrmf_p34_s:
         LD A,(HL)
@@ -2551,7 +2238,8 @@ hrmf_p34_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b34_s
+        JP NC,hrmf_g3_low_s
+        JP hrmf_g4_high_s
 hrmf_p35_s:
         LD A,(HL)
         RRCA
@@ -2559,24 +2247,28 @@ hrmf_p35_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_disp_s
         JP hrmf_b35_s
+hrmf_g4_highz_s:
+        JR Z,hrmf_p34_s
 hrmf_g4_high_s:
+        LD IX,hrmf_chain_s+2
         ADD A,A
+        JP NC,hrmf_disp_s
         JR Z,hrmf_p36_s
 hrmf_b36_s:
-        LD IX,hrmf_chain_s+2
-        JP NC,hrmf_disp_s
         LD IX,hrmf_chain_s+0
 ; The displacement code of a match of 4 to 15 bytes; IX points into the chain.
 hrmf_disp_s:
         ADD A,A
-        JR Z,hrmf_p37_s
-hrmf_b37_s:
-        JR C,hrmf_far_s
+        JR C,hrmf_farz_s
+hrmf_near_s:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
         JR hrmf_add_s
+hrmf_farz_s:
+        JR Z,hrmf_p37_s
 hrmf_far_s:
         LD B,0x0F
         ADD A,A
@@ -2608,6 +2300,7 @@ hrmf_p36_s:
         LD A,(HL)
         INC HL
         SET 0,A
+        JP NC,hrmf_disp_s
         JP hrmf_b36_s
 hrmf_p37_s:
         LD A,(HL)
@@ -2616,7 +2309,8 @@ hrmf_p37_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b37_s
+        JP NC,hrmf_near_s
+        JP hrmf_far_s
 hrmf_p38_s:
         LD A,(HL)
         RRCA
@@ -2652,13 +2346,14 @@ hrmf_p41_s:
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_s:
         ADD A,A
-        JR Z,hrmf_p42_s
-hrmf_b42_s:
-        JR C,hrmf_far_ldir_s
+        JR C,hrmf_far_ldirz_s
+hrmf_near_ldir_s:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
         JR hrmf_ldir_s
+hrmf_far_ldirz_s:
+        JR Z,hrmf_p42_s
 hrmf_far_ldir_s:
         LD B,0x0F
         ADD A,A
@@ -2705,13 +2400,9 @@ hrmf_copied_s:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JR Z,hrmf_p47_s
-hrmf_b47_s:
-        JP C,hrmf_literal_s
+        JP C,hrmf_litz_s
         ADD A,A
-        JR Z,hrmf_p48_s
-hrmf_b48_s:
-        JP C,hrmf_three_s
+        JP C,hrmf_threez_s
         JP hrmf_one_two_s
 hrmf_p42_s:
         LD A,(HL)
@@ -2720,7 +2411,8 @@ hrmf_p42_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b42_s
+        JP NC,hrmf_near_ldir_s
+        JP hrmf_far_ldir_s
 hrmf_p43_s:
         LD A,(HL)
         RRCA
@@ -2753,22 +2445,6 @@ hrmf_p46_s:
         INC HL
         SET 0,A
         JP hrmf_b46_s
-hrmf_p47_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b47_s
-hrmf_p48_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b48_s
         ENDIF
 hrmf_end:
         IF ZXHEADER
