@@ -35,8 +35,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 252 bytes, 8 = 240, 16be = 253, 16le-zxh = 285
-;   speed: 129.6 T/byte over the corpus, worst file 187.8 T/byte
+;   size:  16le = 249 bytes, 8 = 237, 16be = 250, 16le-zxh = 283
+;   speed: 129.5 T/byte over the corpus, worst file 187.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -187,6 +187,15 @@ hsts_4bits:
         LDIR
         JR hsts_next
 
+hsts_coded:                     ; 0xE0 and up: no match after all
+        POP BC                  ; C = 2 after 00110, 3 after 010 and class 01
+        RLCA                    ; (zirp writes the coded byte only there),
+        XOR C                   ; which is the key; 0xFF only for 0xFE after
+        INC A                   ; 00110, the expansion
+        JR Z,hsts_expand
+        SUB 16
+        LD C,A
+        EX AF,AF'
 hsts_three:                     ; C: the displacement, 1 to 79 back
         LD B,(HL)               ; the middle byte is read before anything is
         INC HL                  ; written, as zirp's reader does
@@ -211,17 +220,6 @@ hsts_expand:                    ; 0xFE: one more high bit from now on
         EXX
         JR hsts_next
 
-hsts_coded:                     ; 0xE0 and up: no match after all
-        POP BC                  ; C = 2 after 00110, 3 after 010 and class 01
-        RLCA                    ; (zirp writes the coded byte only there),
-        XOR C                   ; which is the key; 0xFF only for 0xFE after
-        INC A                   ; 00110, the expansion
-        JR Z,hsts_expand
-        SUB 16
-        LD C,A
-        EX AF,AF'
-        JR hsts_three
-
 hsts_end:
         IF ZXHEADER
         POP BC                  ; the last two tail bytes
@@ -245,8 +243,8 @@ hsts_end:
         POP DE
         POP DE
         EX DE,HL
-        ENDIF
         RET
+        ENDIF
 
 hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
         ADD A,A
