@@ -51,9 +51,9 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 1453 bytes, 8 = 1067, 16be = 1455, 16le-zxh = 1484 (the
+;   size:  16le = 1477 bytes, 8 = 1067, 16be = 1479, 16le-zxh = 1508 (the
 ;          runs of LDIs and the stubs of the bits take most of it)
-;   speed: 79.8 T/byte over the corpus, worst file 113.6 T/byte
+;   speed: 79.6 T/byte over the corpus, worst file 113.1 T/byte
 ;          (font_gdc_4fonts_4x768.bin); 8-bit groups 79.8 T/byte
 ;   stack: 4 bytes besides the return address; 16 with the ZX header
 
@@ -280,12 +280,14 @@ hstf_r7:
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
         JP C,hstf_litchk
+        ADD A,A                 ; the second bit as at hstf_0
+        JP C,hstf_c3
+        JP hstf_r3
         ELSE
         CALL Z,hstf_pop
         JP C,hstf_literal
-        ENDIF
-hstf_r8:
         JP hstf_0
+        ENDIF
         IF BITS16
 hstf_p2:
         EX AF,AF'
@@ -388,12 +390,14 @@ hstf_copy2:                     ; BC: the displacement of a two-byte match
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
         JP C,hstf_litchk
+        ADD A,A                 ; the second bit as at hstf_0
+        JP C,hstf_c3
+        JP hstf_r3
         ELSE
         CALL Z,hstf_pop
         JP C,hstf_literal
-        ENDIF
-hstf_r16:
         JP hstf_0
+        ENDIF
         IF BITS16
 hstf_p9:
         EX AF,AF'
@@ -457,12 +461,14 @@ hstf_expand:                    ; 0xFE: one more high bit from now on
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
         JP C,hstf_litchk
+        ADD A,A                 ; the second bit as at hstf_0
+        JP C,hstf_c3
+        JP hstf_r3
         ELSE
         CALL Z,hstf_pop
         JP C,hstf_literal
-        ENDIF
-hstf_r17:
         JP hstf_0
+        ENDIF
 
 hstf_0010:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
@@ -846,12 +852,14 @@ hstf_three:                     ; C: the displacement, 1 to 79 back
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
         JP C,hstf_litchk
+        ADD A,A                 ; the second bit as at hstf_0
+        JP C,hstf_c3
+        JP hstf_r3
         ELSE
         CALL Z,hstf_pop
         JP C,hstf_literal
-        ENDIF
-hstf_r40:
         JP hstf_0
+        ENDIF
 
         IF BITS16
 hstf_p19:
@@ -1213,12 +1221,14 @@ hstf_long:                      ; HL: the source, the stream pointer stacked
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
         JP C,hstf_litchk
+        ADD A,A                 ; the second bit as at hstf_0
+        JP C,hstf_c3
+        JP hstf_r3
         ELSE
         CALL Z,hstf_pop
         JP C,hstf_literal
-        ENDIF
-hstf_r62:
         JP hstf_0
+        ENDIF
 
         IF BITS16
 hstf_p54:
@@ -1305,12 +1315,14 @@ hstf_run_end:
         ADD A,A                 ; the next code's first bit, read here
         IF BITS16
         JP C,hstf_litchk
+        ADD A,A                 ; the second bit as at hstf_0
+        JP C,hstf_c3
+        JP hstf_r3
         ELSE
         CALL Z,hstf_pop
         JP C,hstf_literal
-        ENDIF
-hstf_r64:
         JP hstf_0
+        ENDIF
 
 hstf_end:
         POP AF
