@@ -51,10 +51,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 1477 bytes, 8 = 1067, 16be = 1479, 16le-zxh = 1508 (the
+;   size:  16le = 1484 bytes, 8 = 1066, 16be = 1486, 16le-zxh = 1515 (the
 ;          runs of LDIs and the stubs of the bits take most of it)
-;   speed: 79.6 T/byte over the corpus, worst file 113.1 T/byte
-;          (font_gdc_4fonts_4x768.bin); 8-bit groups 79.8 T/byte
+;   speed: 79.3 T/byte over the corpus, worst file 112.7 T/byte
+;          (font_gdc_4fonts_4x768.bin); 8-bit groups 79.7 T/byte
 ;   stack: 4 bytes besides the return address; 16 with the ZX header
 
 hstf_depack:
@@ -521,16 +521,20 @@ hstf_disp:                      ; the displacement code; IX: the copy
 hstf_r20:
         ADD A,A
         IF BITS16
+        JR NC,hstf_d00
         JR Z,hstf_p21
+hstf_r21:
+        LD C,(HL)               ; 01: 33 to 256 back, unless 0xE0 and up
+        INC HL
+        LD B,0xFF
         ELSE
         CALL Z,hstf_pop
-        ENDIF
-hstf_r21:
         LD C,(HL)
         INC HL
         LD B,0xFE
         JR NC,hstf_copy         ; 00: 257 to 512 back
         INC B                   ; 01: 33 to 256 back, unless 0xE0 and up
+        ENDIF
         BIT 7,C
         JR Z,hstf_copy
         BIT 6,C
@@ -546,7 +550,15 @@ hstf_r21:
 hstf_p21:
         EX AF,AF'
         CALL Z,hstf_load
-        JP hstf_r21
+        JP C,hstf_r21
+hstf_d00:                       ; 00: 257 to 512 back
+        LD C,(HL)
+        INC HL
+        PUSH HL
+        LD H,0xFE
+        LD L,C
+        ADD HL,DE
+        JP (IX)
         ENDIF
 
         IF BITS16
@@ -1202,12 +1214,12 @@ hstf_p61:
         ENDIF
 
 hstf_v_chain:                   ; 16 to 127 bytes: into the run of LDIs too
+        ADD A,A                 ; 2n bytes before the end
         NEG
         LD C,A
         LD B,0xFF
         POP AF
         LD IX,hstf_copy_end
-        ADD IX,BC
         ADD IX,BC
         JP hstf_disp
 
