@@ -7,8 +7,8 @@
 ; Stack:    6 bytes besides the return address (the match length, then two
 ;           nested calls for bits, or the stream pointer for a copy); the ZX
 ;           header adds 14 (its seven bytes, one push each).
-; Size:     119 bytes (default layout); see the table below.
-; Speed:    126.4 T-states per output byte (default layout); see below.
+; Size:     118 bytes (default layout); see the table below.
+; Speed:    119.3 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -34,10 +34,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 119 bytes, 16le-zxh = 141, 8 = 112, 16be = 120
-;   speed: 16le 126.4 T/byte, worst file 178.5 T/byte
+;   size:  16le = 118 bytes, 16le-zxh = 140, 8 = 111, 16be = 119
+;   speed: 16le 119.3 T/byte, worst file 167.4 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 126.4, 8 123.5, 16be 126.7
+;          16le-zxh 119.3, 8 116.5, 16be 119.7
 
 hrms_depack:
         IF ZXHEADER
@@ -52,12 +52,11 @@ hrms_head:                      ; kept on the stack: in place they are
 hrms_literal:
         LDI                     ; the first byte comes raw; then each literal
 hrms_loop:
-        ADD A,A                 ; the flag bit without a call: the most
-        CALL Z,hrms_next        ; frequent read
+        CALL hrms_getbit
         JR C,hrms_literal
 ; 0 and two bits p: 00, 01, 10 are the matches of 1, 2, 3 bytes (length
-; p + 1), 11 a longer one. B stays 0: the high byte of the length pushed
-; below, and of a near displacement plus one.
+; p + 1), 11 a longer one. B stays 0 up to the push: the high byte of the
+; length.
         LD B,0
         CALL hrms_getbits2
         INC C
@@ -80,20 +79,19 @@ hrms_sum:
         DJNZ hrms_sum
 hrms_push:
         PUSH BC                 ; the length, taken back by the copy
+        DEC B                   ; 0xFF: the high byte of a near displacement
         DEC C
         JR Z,hrms_near1
         DEC C
         JR Z,hrms_byte          ; 001: two bytes, displacement byte - 256
 ; 010 and longer: a displacement code, 0 and a byte (byte - 256), or 1, four
-; bits h and a byte (h * 256 + byte - 4096). B is the high byte plus one,
-; taken back after the addition.
+; bits h and a byte (h * 256 + byte - 4096).
 hrms_disp:
         CALL hrms_getbit
         JR NC,hrms_byte
         LD C,0x1F               ; four bits with a marker: C = 0xF0 + h
         CALL hrms_getbits
         LD B,C
-        INC B
 hrms_byte:
         LD C,(HL)
         INC HL
@@ -103,7 +101,6 @@ hrms_copy:
         LD H,B
         LD L,C
         ADD HL,DE
-        DEC H
         POP BC
         LDIR
         POP HL
@@ -145,7 +142,8 @@ hrms_tail:
 hrms_getbits2:
         LD C,0x40
 hrms_getbits:
-        CALL hrms_getbit
+        ADD A,A                 ; the bit without a call: most bits are read
+        CALL Z,hrms_next        ; here
         RL C
         JR NC,hrms_getbits
         RET
