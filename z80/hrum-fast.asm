@@ -8,7 +8,7 @@
 ;           copy, or a call of the group load); the ZX header adds 14 (its
 ;           seven bytes, one push each).
 ; Size:     1911 bytes (default layout); see the table below.
-; Speed:    63.8 T-states per output byte (default layout); see below.
+; Speed:    63.6 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -30,6 +30,9 @@
 ; a bit picks between two codes, the carry is tested first and only a 1
 ; looks at Z (7 T-states less for every 0). A 1 that jumps away does that
 ; test at its target, one check and one stub shared by every jump there.
+; Each conditional jump is a JR (7 T-states not taken, 12 taken) where it
+; is taken less than three times in five on the corpus and in reach, else a
+; JP (10 either way).
 ; With 8-bit groups the lowest bit waits in the carry of F'. With 16-bit
 ; groups the decoder is there twice, one copy for each byte of the group,
 ; so that the program counter tells which byte A holds. While the first
@@ -47,10 +50,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 1911 bytes, 16le-zxh = 1933, 8 = 892, 16be = 1937
-;   speed: 16le 63.8 T/byte, worst file 82.7 T/byte
+;   size:  16le = 1911 bytes, 16le-zxh = 1933, 8 = 873, 16be = 1937
+;   speed: 16le 63.6 T/byte, worst file 82.7 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 63.8, 8 61.2, 16be 64.1
+;          16le-zxh 63.6, 8 61.0, 16be 63.9
 
 hrmf_depack:
         IF ZXHEADER
@@ -106,10 +109,10 @@ hrmf_b3_a:
 hrmf_b4_a:
         LDI
         ADD A,A
-        JR C,hrmf_litz_a
+        JP C,hrmf_litz_a
 hrmf_match_a:
         ADD A,A
-        JP C,hrmf_threez_a
+        JR C,hrmf_threez_a
 hrmf_one_two_a:
         ADD A,A
         JR C,hrmf_twoz_a
@@ -169,7 +172,7 @@ hrmf_two_a:
         POP HL
         INC HL
         ADD A,A                 ; 1: a literal
-        JP C,hrmf_litz_a
+        JR C,hrmf_litz_a
         ADD A,A
         JP C,hrmf_threez_a
         JP hrmf_one_two_a
@@ -258,7 +261,7 @@ hrmf_longz_a:
         JR Z,hrmf_p15_a
 hrmf_long_a:
         ADD A,A
-        JR C,hrmf_g1_highz_a
+        JP C,hrmf_g1_highz_a
 hrmf_g0_a:
         ADD A,A
         JR Z,hrmf_p26_a
@@ -289,7 +292,7 @@ hrmf_g1_high_a:
         JR Z,hrmf_p27_a
 hrmf_b27_a:
         ADD A,A
-        JR C,hrmf_g2_highz_a
+        JP C,hrmf_g2_highz_a
 hrmf_g1_low_a:
         LD IX,hrmf_chain_a+18
         ADD A,A
@@ -315,15 +318,15 @@ hrmf_g2_highz_a:
 hrmf_g2_high_a:
         LD IX,hrmf_chain_a+14
         ADD A,A
-        JP NC,hrmf_disp_a
+        JR NC,hrmf_disp_a
         JR Z,hrmf_p30_a
 hrmf_b30_a:
         ADD A,A
-        JR C,hrmf_g3_highz_a
+        JP C,hrmf_g3_highz_a
 hrmf_g2_low_a:
         LD IX,hrmf_chain_a+12
         ADD A,A
-        JP NC,hrmf_disp_a
+        JR NC,hrmf_disp_a
         JR Z,hrmf_p32_a
 hrmf_b32_a:
         LD IX,hrmf_chain_a+10
@@ -345,15 +348,15 @@ hrmf_g3_highz_a:
 hrmf_g3_high_a:
         LD IX,hrmf_chain_a+8
         ADD A,A
-        JP NC,hrmf_disp_a
+        JR NC,hrmf_disp_a
         JR Z,hrmf_p33_a
 hrmf_b33_a:
         ADD A,A
-        JR C,hrmf_g4_highz_a
+        JP C,hrmf_g4_highz_a
 hrmf_g3_low_a:
         LD IX,hrmf_chain_a+6
         ADD A,A
-        JP NC,hrmf_disp_a
+        JR NC,hrmf_disp_a
         JR Z,hrmf_p35_a
 hrmf_b35_a:
         LD IX,hrmf_chain_a+4
@@ -375,7 +378,7 @@ hrmf_g4_highz_a:
 hrmf_g4_high_a:
         LD IX,hrmf_chain_a+2
         ADD A,A
-        JP NC,hrmf_disp_a
+        JR NC,hrmf_disp_a
         JR Z,hrmf_p36_a
 hrmf_b36_a:
         LD IX,hrmf_chain_a+0
@@ -642,7 +645,7 @@ hrmf_b3_b:
 hrmf_b4_b:
         LDI
         ADD A,A
-        JR C,hrmf_litz_b
+        JP C,hrmf_litz_b
 hrmf_match_b:
         ADD A,A
         JP C,hrmf_threez_b
@@ -1026,7 +1029,7 @@ hrmf_longz_b:
         JP Z,hrmf_p15_b
 hrmf_long_b:
         ADD A,A
-        JR C,hrmf_g1_highz_b
+        JP C,hrmf_g1_highz_b
 hrmf_g0_b:
         ADD A,A
         JR Z,hrmf_p26_b
@@ -1101,7 +1104,7 @@ hrmf_g1_high_b:
         JR Z,hrmf_p27_b
 hrmf_b27_b:
         ADD A,A
-        JR C,hrmf_g2_highz_b
+        JP C,hrmf_g2_highz_b
 hrmf_g1_low_b:
         LD IX,hrmf_chain_a+18
         ADD A,A
@@ -1197,7 +1200,7 @@ hrmf_g2_high_b:
         JR Z,hrmf_p30_b
 hrmf_b30_b:
         ADD A,A
-        JR C,hrmf_g3_highz_b
+        JP C,hrmf_g3_highz_b
 hrmf_g2_low_b:
         LD IX,hrmf_chain_a+12
         ADD A,A
@@ -1289,15 +1292,15 @@ hrmf_g3_highz_b:
 hrmf_g3_high_b:
         LD IX,hrmf_chain_a+8
         ADD A,A
-        JP NC,hrmf_disp_b
+        JR NC,hrmf_disp_b
         JR Z,hrmf_p33_b
 hrmf_b33_b:
         ADD A,A
-        JR C,hrmf_g4_highz_b
+        JP C,hrmf_g4_highz_b
 hrmf_g3_low_b:
         LD IX,hrmf_chain_a+6
         ADD A,A
-        JP NC,hrmf_disp_b
+        JR NC,hrmf_disp_b
         JR Z,hrmf_p35_b
 hrmf_b35_b:
         LD IX,hrmf_chain_a+4
@@ -1385,7 +1388,7 @@ hrmf_g4_highz_b:
 hrmf_g4_high_b:
         LD IX,hrmf_chain_a+2
         ADD A,A
-        JP NC,hrmf_disp_b
+        JR NC,hrmf_disp_b
         JR Z,hrmf_p36_b
 hrmf_b36_b:
         LD IX,hrmf_chain_a+0
@@ -1823,7 +1826,7 @@ hrmf_p1_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_match_s
+        JR NC,hrmf_match_s
         JP hrmf_literal_s
 hrmf_p2_s:
         LD A,(HL)
@@ -1832,7 +1835,7 @@ hrmf_p2_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_match_s
+        JR NC,hrmf_match_s
         JP hrmf_b2_s
 hrmf_p3_s:
         LD A,(HL)
@@ -1841,7 +1844,7 @@ hrmf_p3_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_match_s
+        JR NC,hrmf_match_s
         JP hrmf_b3_s
 hrmf_p4_s:
         LD A,(HL)
@@ -1850,7 +1853,7 @@ hrmf_p4_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_match_s
+        JR NC,hrmf_match_s
         JP hrmf_b4_s
 hrmf_loop_s:
         ADD A,A                 ; 1: a literal
@@ -1875,10 +1878,10 @@ hrmf_b3_s:
 hrmf_b4_s:
         LDI
         ADD A,A
-        JR C,hrmf_litz_s
+        JP C,hrmf_litz_s
 hrmf_match_s:
         ADD A,A
-        JP C,hrmf_threez_s
+        JR C,hrmf_threez_s
 hrmf_one_two_s:
         ADD A,A
         JR C,hrmf_twoz_s
@@ -1915,7 +1918,7 @@ hrmf_p6_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_one_two_s
+        JR NC,hrmf_one_two_s
         JP hrmf_three_s
 hrmf_p7_s:
         LD A,(HL)
@@ -1924,7 +1927,7 @@ hrmf_p7_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_one_s
+        JR NC,hrmf_one_s
         JP hrmf_two_s
 hrmf_p8_s:
         LD A,(HL)
@@ -1998,7 +2001,7 @@ hrmf_p15_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_three3_s
+        JR NC,hrmf_three3_s
         JP hrmf_long_s
 hrmf_p16_s:
         LD A,(HL)
@@ -2007,7 +2010,7 @@ hrmf_p16_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_three_near_s
+        JR NC,hrmf_three_near_s
         JP hrmf_three_far_s
 hrmf_three_farz_s:
         JR Z,hrmf_p16_s
@@ -2082,7 +2085,7 @@ hrmf_longz_s:
         JR Z,hrmf_p15_s
 hrmf_long_s:
         ADD A,A
-        JR C,hrmf_g1_highz_s
+        JP C,hrmf_g1_highz_s
 hrmf_g0_s:
         ADD A,A
         JR Z,hrmf_p26_s
@@ -2104,7 +2107,7 @@ hrmf_p25_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_g0_s
+        JR NC,hrmf_g0_s
         JP hrmf_g1_high_s
 hrmf_p26_s:
         LD A,(HL)
@@ -2123,7 +2126,7 @@ hrmf_g1_high_s:
         JR Z,hrmf_p27_s
 hrmf_b27_s:
         ADD A,A
-        JR C,hrmf_g2_highz_s
+        JP C,hrmf_g2_highz_s
 hrmf_g1_low_s:
         LD IX,hrmf_chain_s+18
         ADD A,A
@@ -2148,7 +2151,7 @@ hrmf_p28_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_g1_low_s
+        JR NC,hrmf_g1_low_s
         JP hrmf_g2_high_s
 hrmf_p29_s:
         LD A,(HL)
@@ -2168,11 +2171,11 @@ hrmf_g2_high_s:
         JR Z,hrmf_p30_s
 hrmf_b30_s:
         ADD A,A
-        JR C,hrmf_g3_highz_s
+        JP C,hrmf_g3_highz_s
 hrmf_g2_low_s:
         LD IX,hrmf_chain_s+12
         ADD A,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JR Z,hrmf_p32_s
 hrmf_b32_s:
         LD IX,hrmf_chain_s+10
@@ -2184,7 +2187,7 @@ hrmf_p30_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JP hrmf_b30_s
 hrmf_p31_s:
         LD A,(HL)
@@ -2193,7 +2196,7 @@ hrmf_p31_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_g2_low_s
+        JR NC,hrmf_g2_low_s
         JP hrmf_g3_high_s
 hrmf_p32_s:
         LD A,(HL)
@@ -2202,22 +2205,22 @@ hrmf_p32_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JP hrmf_b32_s
 hrmf_g3_highz_s:
         JR Z,hrmf_p31_s
 hrmf_g3_high_s:
         LD IX,hrmf_chain_s+8
         ADD A,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JR Z,hrmf_p33_s
 hrmf_b33_s:
         ADD A,A
-        JR C,hrmf_g4_highz_s
+        JP C,hrmf_g4_highz_s
 hrmf_g3_low_s:
         LD IX,hrmf_chain_s+6
         ADD A,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JR Z,hrmf_p35_s
 hrmf_b35_s:
         LD IX,hrmf_chain_s+4
@@ -2229,7 +2232,7 @@ hrmf_p33_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JP hrmf_b33_s
 hrmf_p34_s:
         LD A,(HL)
@@ -2238,7 +2241,7 @@ hrmf_p34_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_g3_low_s
+        JR NC,hrmf_g3_low_s
         JP hrmf_g4_high_s
 hrmf_p35_s:
         LD A,(HL)
@@ -2247,14 +2250,14 @@ hrmf_p35_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JP hrmf_b35_s
 hrmf_g4_highz_s:
         JR Z,hrmf_p34_s
 hrmf_g4_high_s:
         LD IX,hrmf_chain_s+2
         ADD A,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JR Z,hrmf_p36_s
 hrmf_b36_s:
         LD IX,hrmf_chain_s+0
@@ -2300,7 +2303,7 @@ hrmf_p36_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_disp_s
+        JR NC,hrmf_disp_s
         JP hrmf_b36_s
 hrmf_p37_s:
         LD A,(HL)
@@ -2309,7 +2312,7 @@ hrmf_p37_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_near_s
+        JR NC,hrmf_near_s
         JP hrmf_far_s
 hrmf_p38_s:
         LD A,(HL)
@@ -2411,7 +2414,7 @@ hrmf_p42_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_near_ldir_s
+        JR NC,hrmf_near_ldir_s
         JP hrmf_far_ldir_s
 hrmf_p43_s:
         LD A,(HL)
