@@ -30,23 +30,24 @@
 ; the Z of the emptied reservoir, which tells hstf_pop that the group is
 ; used up; the second byte's last bit then comes from B'.
 ;
-;
 ; With 16-bit groups each bit is ADD A,A and JR Z to a stub of its own
 ; (3 T-states less than CALL Z for every bit that does not end a byte); the
 ; stub takes the switch to the second byte or loads the next group and goes
-; on where the bit was wanted. The sentinel always drops out as a set carry,
-; so where a bit chooses a branch the carry is tested first: a clear carry
-; is a 0 and goes its way at once; a set one is tested for Z where it lands
-; (hstf_litchk and the hstf_c labels), before the code for a 1. With 8-bit groups every byte's end loads a
-; group, and CALL Z costs less.
+; on where the bit was wanted. The sentinel always drops out as a set
+; carry, so where a bit chooses a branch the carry is tested first: a clear
+; carry is a 0 and goes its way at once, 7 T-states sooner; a set one is
+; tested for Z where it lands (hstf_litchk and the hstf_c labels), before
+; the code for a 1. With 8-bit groups every byte's end loads a group, and
+; CALL Z costs less.
 ;
 ; Matches: the length code sets IX to the place in a run of LDIs that
 ; copies that many bytes (up to 127; from 128 on IX is the LDIR path and
 ; HL' keeps the length); the displacement code then only computes the
 ; source and jumps there. The run ends in the first bit of the next code,
-; so the most frequent way back to it costs no jump. Literal runs enter a
-; run of 42 LDIs of their own. The expandable class's high bits are read
-; by an unrolled run of steps; DE' holds the step to enter, one step earlier for
+; so the most frequent way back to it costs no jump; the other copies read
+; the next code's first two bits in place. Literal runs enter a run of 42
+; LDIs of their own. The expandable class's high bits are read by an
+; unrolled run of steps; DE' holds the step to enter, one step earlier for
 ; each expansion code.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
