@@ -7,8 +7,8 @@
 ; Stack:    2 bytes besides the return address (the stream pointer during a
 ;           copy, or a call of the group load); the ZX header adds 14 (its
 ;           seven bytes, one push each).
-; Size:     1911 bytes (default layout); see the table below.
-; Speed:    63.6 T-states per output byte (default layout); see below.
+; Size:     2009 bytes (default layout); see the table below.
+; Speed:    63.4 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -47,13 +47,15 @@
 ; read where each copy ends, and the first bit of a match after it, without
 ; a jump back to the loop. The length groups are a tree of branches, one
 ; for each length.
+; Longer matches take the bits 0 to 2 of their length in single LDIs and the
+; rest in a loop of eight.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 1911 bytes, 16le-zxh = 1933, 8 = 873, 16be = 1937
-;   speed: 16le 63.6 T/byte, worst file 82.7 T/byte
+;   size:  16le = 2009 bytes, 16le-zxh = 2031, 8 = 925, 16be = 2035
+;   speed: 16le 63.4 T/byte, worst file 82.7 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 63.6, 8 61.0, 16be 63.9
+;          16le-zxh 63.4, 8 60.7, 16be 63.7
 
 hrmf_depack:
         IF ZXHEADER
@@ -472,9 +474,37 @@ hrmf_b46_a:
         LD L,(HL)
         LD H,B
         LD B,0
-hrmf_ldir_a:
-        ADD HL,DE
-        LDIR
+hrmf_ldir_a:                     ; LDIR takes 21 T-states a byte, LDI 16: the
+        ADD HL,DE               ; bits 0 to 2 of the length first, then
+        BIT 0,C                 ; blocks of eight LDIs
+        JR Z,hrmf_ld2_a
+        LDI
+hrmf_ld2_a:
+        BIT 1,C
+        JR Z,hrmf_ld4_a
+        LDI
+        LDI
+hrmf_ld4_a:
+        BIT 2,C
+        JR Z,hrmf_ld8_a
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_ld8_a:
+        INC C                   ; B is 0: none left after a length below 8
+        DEC C
+        JR Z,hrmf_copied_a
+hrmf_ld8l_a:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        JP PE,hrmf_ld8l_a
         JR hrmf_copied_a
 hrmf_chain_a:
         LDI
@@ -1645,28 +1675,56 @@ hrmf_far_ldirz_b:
 hrmf_far_ldir_b:
         LD B,0x0F
         ADD A,A
-        JR Z,hrmf_p43_b
+        JP Z,hrmf_p43_b
 hrmf_b43_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p44_b
+        JP Z,hrmf_p44_b
 hrmf_b44_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p45_b
+        JP Z,hrmf_p45_b
 hrmf_b45_b:
         RL B
         ADD A,A
-        JR Z,hrmf_p46_b
+        JP Z,hrmf_p46_b
 hrmf_b46_b:
         RL B
         PUSH HL
         LD L,(HL)
         LD H,B
         LD B,0
-hrmf_ldir_b:
-        ADD HL,DE
-        LDIR
+hrmf_ldir_b:                     ; LDIR takes 21 T-states a byte, LDI 16: the
+        ADD HL,DE               ; bits 0 to 2 of the length first, then
+        BIT 0,C                 ; blocks of eight LDIs
+        JR Z,hrmf_ld2_b
+        LDI
+hrmf_ld2_b:
+        BIT 1,C
+        JR Z,hrmf_ld4_b
+        LDI
+        LDI
+hrmf_ld4_b:
+        BIT 2,C
+        JR Z,hrmf_ld8_b
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_ld8_b:
+        INC C                   ; B is 0: none left after a length below 8
+        DEC C
+        JR Z,hrmf_copied_b
+hrmf_ld8l_b:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        JP PE,hrmf_ld8l_b
         JR hrmf_copied_b
 hrmf_chain_b:
         LDI
@@ -2360,28 +2418,56 @@ hrmf_far_ldirz_s:
 hrmf_far_ldir_s:
         LD B,0x0F
         ADD A,A
-        JR Z,hrmf_p43_s
+        JP Z,hrmf_p43_s
 hrmf_b43_s:
         RL B
         ADD A,A
-        JR Z,hrmf_p44_s
+        JP Z,hrmf_p44_s
 hrmf_b44_s:
         RL B
         ADD A,A
-        JR Z,hrmf_p45_s
+        JP Z,hrmf_p45_s
 hrmf_b45_s:
         RL B
         ADD A,A
-        JR Z,hrmf_p46_s
+        JP Z,hrmf_p46_s
 hrmf_b46_s:
         RL B
         PUSH HL
         LD L,(HL)
         LD H,B
         LD B,0
-hrmf_ldir_s:
-        ADD HL,DE
-        LDIR
+hrmf_ldir_s:                     ; LDIR takes 21 T-states a byte, LDI 16: the
+        ADD HL,DE               ; bits 0 to 2 of the length first, then
+        BIT 0,C                 ; blocks of eight LDIs
+        JR Z,hrmf_ld2_s
+        LDI
+hrmf_ld2_s:
+        BIT 1,C
+        JR Z,hrmf_ld4_s
+        LDI
+        LDI
+hrmf_ld4_s:
+        BIT 2,C
+        JR Z,hrmf_ld8_s
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_ld8_s:
+        INC C                   ; B is 0: none left after a length below 8
+        DEC C
+        JR Z,hrmf_copied_s
+hrmf_ld8l_s:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        JP PE,hrmf_ld8l_s
         JR hrmf_copied_s
 hrmf_chain_s:
         LDI
@@ -2414,7 +2500,7 @@ hrmf_p42_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JR NC,hrmf_near_ldir_s
+        JP NC,hrmf_near_ldir_s
         JP hrmf_far_ldir_s
 hrmf_p43_s:
         LD A,(HL)
