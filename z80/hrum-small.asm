@@ -7,8 +7,8 @@
 ; Stack:    6 bytes besides the return address (the match length, then two
 ;           nested calls for bits, or the stream pointer for a copy); the ZX
 ;           header adds 14 (its seven bytes, one push each).
-; Size:     118 bytes (default layout); see the table below.
-; Speed:    119.3 T-states per output byte (default layout); see below.
+; Size:     117 bytes (default layout); see the table below.
+; Speed:    122.7 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -34,10 +34,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 118 bytes, 16le-zxh = 140, 8 = 111, 16be = 119
-;   speed: 16le 119.3 T/byte, worst file 167.4 T/byte
+;   size:  16le = 117 bytes, 16le-zxh = 139, 8 = 110, 16be = 118
+;   speed: 16le 122.7 T/byte, worst file 172.5 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 119.3, 8 116.5, 16be 119.7
+;          16le-zxh 122.7, 8 119.9, 16be 123.0
 
 hrms_depack:
         IF ZXHEADER
@@ -54,29 +54,56 @@ hrms_literal:
 hrms_loop:
         CALL hrms_getbit
         JR C,hrms_literal
-; 0 and two bits p: 00, 01, 10 are the matches of 1, 2, 3 bytes (length
-; p + 1), 11 a longer one. B stays 0 up to the push: the high byte of the
-; length.
-        LD B,0
-        CALL hrms_getbits2
-        INC C
-        BIT 2,C
-        JR Z,hrms_push
-; 011: 2-bit groups g, read while the last was 3, four at most; B counts
-; them, and the length is 3 * groups + the last g (3 plus their sum). A first
+; 0 and two bits p, then for p = 3 2-bit groups g, read while the last was
+; 3, four groups at most; one loop reads them all. B counts the values of 3
+; read: 0xFF at first, so it is 0 after p and k - 1 at the k-th group.
+; p = 0, 1, 2 are the matches of 1, 2, 3 bytes (length p + 1); after p = 3
+; the length is 3 * groups + the last g (3 plus their sum), and a first
 ; group of 0 gives the length in a byte instead.
+        LD B,0xFF
 hrms_group:
-        INC B
-        CALL hrms_getbits2      ; Z: g = 0; parity even: g = 0 or 3
-        JP PO,hrms_sum
+        CALL hrms_getbits2      ; Z: 0; parity even: 0 or 3
+        JP PO,hrms_last
         JR Z,hrms_zero
+        INC B
         BIT 2,B
         JR Z,hrms_group
-hrms_sum:
+hrms_sum:                       ; after four groups of 3 B = 4 and g = 3
         INC C
         INC C
         INC C
         DJNZ hrms_sum
+        JR hrms_push
+hrms_zero:                      ; a 0: p (B = 0xFF), the first group (B = 0)
+        INC B                   ; or a later one
+        JR Z,hrms_short
+        DJNZ hrms_last
+        LD C,(HL)               ; the length byte; 0 ends the stream
+        INC HL
+        INC C
+        DEC C
+        JR NZ,hrms_push
+        IF ZXHEADER
+        POP AF                  ; 0x10 0x10
+        POP AF
+        EX DE,HL                ; the five bytes from the stack, last first
+        LD BC,5
+        ADD HL,BC
+        LD D,H
+        LD E,L
+hrms_tail:
+        DEC HL
+        POP AF
+        LD (HL),A
+        DEC C
+        JR NZ,hrms_tail
+        ENDIF
+        RET
+hrms_last:                      ; the last value read: after p, B = 0
+        INC B
+        JR NZ,hrms_sum
+hrms_short:
+        INC C                   ; p + 1
 hrms_push:
         PUSH BC                 ; the length, taken back by the copy
         DEC B                   ; 0xFF: the high byte of a near displacement
@@ -110,33 +137,6 @@ hrms_near1:
         LD C,0x3F               ; three bits with a marker: C = 0xF8 + v
         CALL hrms_getbits
         JR hrms_copy
-; A group of 0: after groups of 3 the length is 3 * groups, as the first the
-; length byte follows; the length byte 0 ends the stream.
-hrms_zero:
-        LD C,3
-        DJNZ hrms_sum
-        LD C,(HL)
-        INC HL
-        INC C
-        DEC C
-        JR NZ,hrms_push
-        IF ZXHEADER
-        POP AF                  ; 0x10 0x10
-        POP AF
-        EX DE,HL                ; the five bytes from the stack, last first
-        LD BC,5
-        ADD HL,BC
-        LD D,H
-        LD E,L
-hrms_tail:
-        DEC HL
-        POP AF
-        LD (HL),A
-        DEC C
-        JR NZ,hrms_tail
-        ENDIF
-        RET
-
 ; Shifts bits into C until the marker bit, the highest set bit of C on entry,
 ; comes out into carry; from hrms_getbits2, two bits.
 hrms_getbits2:
