@@ -7,8 +7,8 @@
 ; Stack:    2 bytes besides the return address (the stream pointer during a
 ;           copy, or a call of the group load); the ZX header adds 14 (its
 ;           seven bytes, one push each).
-; Size:     2009 bytes (default layout); see the table below.
-; Speed:    63.4 T-states per output byte (default layout); see below.
+; Size:     2268 bytes (default layout); see the table below.
+; Speed:    62.1 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -47,15 +47,17 @@
 ; read where each copy ends, and the first bit of a match after it, without
 ; a jump back to the loop. The length groups are a tree of branches, one
 ; for each length.
+; The most frequent lengths, 4, 5, 8 and 11, have a displacement code of
+; their own, so a near one jumps straight into the chain, IX untouched.
 ; Longer matches take the bits 0 to 2 of their length in single LDIs and the
 ; rest in a loop of eight.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2009 bytes, 16le-zxh = 2031, 8 = 925, 16be = 2035
-;   speed: 16le 63.4 T/byte, worst file 82.7 T/byte
+;   size:  16le = 2268 bytes, 16le-zxh = 2290, 8 = 1044, 16be = 2302
+;   speed: 16le 62.1 T/byte, worst file 81.0 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 63.4, 8 60.7, 16be 63.7
+;          16le-zxh 62.2, 8 59.7, 16be 62.4
 
 hrmf_depack:
         IF ZXHEADER
@@ -268,8 +270,7 @@ hrmf_g0_a:
         ADD A,A
         JR Z,hrmf_p26_a
 hrmf_b26_a:
-        LD IX,hrmf_chain_a+22
-        JP C,hrmf_disp_a
+        JP C,hrmf_d4_a
 ; 01100: the length in a byte, 0 for the end of the stream.
         LD B,0
         LD C,(HL)
@@ -288,9 +289,8 @@ hrmf_p26_a:
 hrmf_g1_highz_a:
         JR Z,hrmf_p25_a
 hrmf_g1_high_a:
-        LD IX,hrmf_chain_a+20
         ADD A,A
-        JP NC,hrmf_disp_a
+        JP NC,hrmf_d5_a
         JR Z,hrmf_p27_a
 hrmf_b27_a:
         ADD A,A
@@ -305,7 +305,7 @@ hrmf_b29_a:
         JP hrmf_disp_a
 hrmf_p27_a:
         EX AF,AF'               ; the other byte of the group
-        JP NC,hrmf_disp_b
+        JP NC,hrmf_d5_b
         JP hrmf_b27_b
 hrmf_p28_a:
         EX AF,AF'               ; the other byte of the group
@@ -318,9 +318,8 @@ hrmf_p29_a:
 hrmf_g2_highz_a:
         JR Z,hrmf_p28_a
 hrmf_g2_high_a:
-        LD IX,hrmf_chain_a+14
         ADD A,A
-        JR NC,hrmf_disp_a
+        JP NC,hrmf_d8_a
         JR Z,hrmf_p30_a
 hrmf_b30_a:
         ADD A,A
@@ -335,7 +334,7 @@ hrmf_b32_a:
         JP hrmf_disp_a
 hrmf_p30_a:
         EX AF,AF'               ; the other byte of the group
-        JP NC,hrmf_disp_b
+        JP NC,hrmf_d8_b
         JP hrmf_b30_b
 hrmf_p31_a:
         EX AF,AF'               ; the other byte of the group
@@ -348,9 +347,8 @@ hrmf_p32_a:
 hrmf_g3_highz_a:
         JR Z,hrmf_p31_a
 hrmf_g3_high_a:
-        LD IX,hrmf_chain_a+8
         ADD A,A
-        JR NC,hrmf_disp_a
+        JP NC,hrmf_d11_a
         JR Z,hrmf_p33_a
 hrmf_b33_a:
         ADD A,A
@@ -365,7 +363,7 @@ hrmf_b35_a:
         JP hrmf_disp_a
 hrmf_p33_a:
         EX AF,AF'               ; the other byte of the group
-        JP NC,hrmf_disp_b
+        JP NC,hrmf_d11_b
         JP hrmf_b33_b
 hrmf_p34_a:
         EX AF,AF'               ; the other byte of the group
@@ -441,6 +439,80 @@ hrmf_p40_a:
 hrmf_p41_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b41_b
+; Matches of 4, 5, 8 and 11 bytes: a near displacement jumps straight into the
+; chain, without IX.
+hrmf_d4_a:
+        ADD A,A
+        JR C,hrmf_f4_a
+hrmf_n4_a:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_a+22
+hrmf_f4_a:
+        JR Z,hrmf_pd4_a
+hrmf_fx4_a:
+        LD IX,hrmf_chain_a+22
+        JP hrmf_far_a
+hrmf_pd4_a:
+        EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_n4_b
+        JP hrmf_fx4_b
+hrmf_d5_a:
+        ADD A,A
+        JR C,hrmf_f5_a
+hrmf_n5_a:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_a+20
+hrmf_f5_a:
+        JR Z,hrmf_pd5_a
+hrmf_fx5_a:
+        LD IX,hrmf_chain_a+20
+        JP hrmf_far_a
+hrmf_pd5_a:
+        EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_n5_b
+        JP hrmf_fx5_b
+hrmf_d8_a:
+        ADD A,A
+        JR C,hrmf_f8_a
+hrmf_n8_a:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_a+14
+hrmf_f8_a:
+        JR Z,hrmf_pd8_a
+hrmf_fx8_a:
+        LD IX,hrmf_chain_a+14
+        JP hrmf_far_a
+hrmf_pd8_a:
+        EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_n8_b
+        JP hrmf_fx8_b
+hrmf_d11_a:
+        ADD A,A
+        JR C,hrmf_f11_a
+hrmf_n11_a:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_a+8
+hrmf_f11_a:
+        JR Z,hrmf_pd11_a
+hrmf_fx11_a:
+        LD IX,hrmf_chain_a+8
+        JP hrmf_far_a
+hrmf_pd11_a:
+        EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_n11_b
+        JP hrmf_fx11_b
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_a:
         ADD A,A
@@ -1064,8 +1136,7 @@ hrmf_g0_b:
         ADD A,A
         JR Z,hrmf_p26_b
 hrmf_b26_b:
-        LD IX,hrmf_chain_a+22
-        JP C,hrmf_disp_b
+        JP C,hrmf_d4_b
 ; 01100: the length in a byte, 0 for the end of the stream.
         LD B,0
         LD C,(HL)
@@ -1128,9 +1199,8 @@ hrmf_p26_b:
 hrmf_g1_highz_b:
         JR Z,hrmf_p25_b
 hrmf_g1_high_b:
-        LD IX,hrmf_chain_a+20
         ADD A,A
-        JP NC,hrmf_disp_b
+        JP NC,hrmf_d5_b
         JR Z,hrmf_p27_b
 hrmf_b27_b:
         ADD A,A
@@ -1167,7 +1237,7 @@ hrmf_p27_b:
         EXX
         LD A,B
         SET 0,A
-        JP NC,hrmf_disp_a
+        JP NC,hrmf_d5_a
         JP hrmf_b27_a
 hrmf_p28_b:
         IF BIGEND
@@ -1224,9 +1294,8 @@ hrmf_p29_b:
 hrmf_g2_highz_b:
         JR Z,hrmf_p28_b
 hrmf_g2_high_b:
-        LD IX,hrmf_chain_a+14
         ADD A,A
-        JP NC,hrmf_disp_b
+        JP NC,hrmf_d8_b
         JR Z,hrmf_p30_b
 hrmf_b30_b:
         ADD A,A
@@ -1263,7 +1332,7 @@ hrmf_p30_b:
         EXX
         LD A,B
         SET 0,A
-        JP NC,hrmf_disp_a
+        JP NC,hrmf_d8_a
         JP hrmf_b30_a
 hrmf_p31_b:
         IF BIGEND
@@ -1320,9 +1389,8 @@ hrmf_p32_b:
 hrmf_g3_highz_b:
         JR Z,hrmf_p31_b
 hrmf_g3_high_b:
-        LD IX,hrmf_chain_a+8
         ADD A,A
-        JR NC,hrmf_disp_b
+        JP NC,hrmf_d11_b
         JR Z,hrmf_p33_b
 hrmf_b33_b:
         ADD A,A
@@ -1359,7 +1427,7 @@ hrmf_p33_b:
         EXX
         LD A,B
         SET 0,A
-        JP NC,hrmf_disp_a
+        JP NC,hrmf_d11_a
         JP hrmf_b33_a
 hrmf_p34_b:
         IF BIGEND
@@ -1661,6 +1729,224 @@ hrmf_p41_b:
         SET 0,A
         ENDIF
         JP hrmf_b41_a
+; Matches of 4, 5, 8 and 11 bytes: a near displacement jumps straight into the
+; chain, without IX.
+hrmf_d4_b:
+        ADD A,A
+        JR C,hrmf_f4_b
+hrmf_n4_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_b+22
+hrmf_f4_b:
+        JR Z,hrmf_pd4_b
+hrmf_fx4_b:
+        LD IX,hrmf_chain_a+22
+        JP hrmf_far_b
+hrmf_pd4_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP NC,hrmf_n4_a
+        JP hrmf_fx4_a
+hrmf_d5_b:
+        ADD A,A
+        JR C,hrmf_f5_b
+hrmf_n5_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_b+20
+hrmf_f5_b:
+        JR Z,hrmf_pd5_b
+hrmf_fx5_b:
+        LD IX,hrmf_chain_a+20
+        JP hrmf_far_b
+hrmf_pd5_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP NC,hrmf_n5_a
+        JP hrmf_fx5_a
+hrmf_d8_b:
+        ADD A,A
+        JR C,hrmf_f8_b
+hrmf_n8_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_b+14
+hrmf_f8_b:
+        JR Z,hrmf_pd8_b
+hrmf_fx8_b:
+        LD IX,hrmf_chain_a+14
+        JP hrmf_far_b
+hrmf_pd8_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP NC,hrmf_n8_a
+        JP hrmf_fx8_a
+hrmf_d11_b:
+        ADD A,A
+        JR C,hrmf_f11_b
+hrmf_n11_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_b+8
+hrmf_f11_b:
+        JR Z,hrmf_pd11_b
+hrmf_fx11_b:
+        LD IX,hrmf_chain_a+8
+        JP hrmf_far_b
+hrmf_pd11_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP NC,hrmf_n11_a
+        JP hrmf_fx11_a
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_b:
         ADD A,A
@@ -2148,8 +2434,7 @@ hrmf_g0_s:
         ADD A,A
         JR Z,hrmf_p26_s
 hrmf_b26_s:
-        LD IX,hrmf_chain_s+22
-        JP C,hrmf_disp_s
+        JP C,hrmf_d4_s
 ; 01100: the length in a byte, 0 for the end of the stream.
         LD B,0
         LD C,(HL)
@@ -2178,9 +2463,8 @@ hrmf_p26_s:
 hrmf_g1_highz_s:
         JR Z,hrmf_p25_s
 hrmf_g1_high_s:
-        LD IX,hrmf_chain_s+20
         ADD A,A
-        JP NC,hrmf_disp_s
+        JP NC,hrmf_d5_s
         JR Z,hrmf_p27_s
 hrmf_b27_s:
         ADD A,A
@@ -2200,7 +2484,7 @@ hrmf_p27_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_disp_s
+        JP NC,hrmf_d5_s
         JP hrmf_b27_s
 hrmf_p28_s:
         LD A,(HL)
@@ -2223,9 +2507,8 @@ hrmf_p29_s:
 hrmf_g2_highz_s:
         JR Z,hrmf_p28_s
 hrmf_g2_high_s:
-        LD IX,hrmf_chain_s+14
         ADD A,A
-        JP NC,hrmf_disp_s
+        JP NC,hrmf_d8_s
         JR Z,hrmf_p30_s
 hrmf_b30_s:
         ADD A,A
@@ -2245,7 +2528,7 @@ hrmf_p30_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JR NC,hrmf_disp_s
+        JP NC,hrmf_d8_s
         JP hrmf_b30_s
 hrmf_p31_s:
         LD A,(HL)
@@ -2268,9 +2551,8 @@ hrmf_p32_s:
 hrmf_g3_highz_s:
         JR Z,hrmf_p31_s
 hrmf_g3_high_s:
-        LD IX,hrmf_chain_s+8
         ADD A,A
-        JR NC,hrmf_disp_s
+        JP NC,hrmf_d11_s
         JR Z,hrmf_p33_s
 hrmf_b33_s:
         ADD A,A
@@ -2290,7 +2572,7 @@ hrmf_p33_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JR NC,hrmf_disp_s
+        JP NC,hrmf_d11_s
         JP hrmf_b33_s
 hrmf_p34_s:
         LD A,(HL)
@@ -2404,6 +2686,100 @@ hrmf_p41_s:
         INC HL
         SET 0,A
         JP hrmf_b41_s
+; Matches of 4, 5, 8 and 11 bytes: a near displacement jumps straight into the
+; chain, without IX.
+hrmf_d4_s:
+        ADD A,A
+        JR C,hrmf_f4_s
+hrmf_n4_s:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_s+22
+hrmf_f4_s:
+        JR Z,hrmf_pd4_s
+hrmf_fx4_s:
+        LD IX,hrmf_chain_s+22
+        JP hrmf_far_s
+hrmf_pd4_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP NC,hrmf_n4_s
+        JP hrmf_fx4_s
+hrmf_d5_s:
+        ADD A,A
+        JR C,hrmf_f5_s
+hrmf_n5_s:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_s+20
+hrmf_f5_s:
+        JR Z,hrmf_pd5_s
+hrmf_fx5_s:
+        LD IX,hrmf_chain_s+20
+        JP hrmf_far_s
+hrmf_pd5_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP NC,hrmf_n5_s
+        JP hrmf_fx5_s
+hrmf_d8_s:
+        ADD A,A
+        JR C,hrmf_f8_s
+hrmf_n8_s:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_s+14
+hrmf_f8_s:
+        JR Z,hrmf_pd8_s
+hrmf_fx8_s:
+        LD IX,hrmf_chain_s+14
+        JP hrmf_far_s
+hrmf_pd8_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP NC,hrmf_n8_s
+        JP hrmf_fx8_s
+hrmf_d11_s:
+        ADD A,A
+        JR C,hrmf_f11_s
+hrmf_n11_s:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_s+8
+hrmf_f11_s:
+        JR Z,hrmf_pd11_s
+hrmf_fx11_s:
+        LD IX,hrmf_chain_s+8
+        JP hrmf_far_s
+hrmf_pd11_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP NC,hrmf_n11_s
+        JP hrmf_fx11_s
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_s:
         ADD A,A
