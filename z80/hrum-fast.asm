@@ -7,8 +7,8 @@
 ; Stack:    2 bytes besides the return address (the stream pointer during a
 ;           copy, or a call of the group load); the ZX header adds 14 (its
 ;           seven bytes, one push each).
-; Size:     2268 bytes (default layout); see the table below.
-; Speed:    62.1 T-states per output byte (default layout); see below.
+; Size:     2396 bytes (default layout); see the table below.
+; Speed:    62.0 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -47,17 +47,17 @@
 ; read where each copy ends, and the first bit of a match after it, without
 ; a jump back to the loop. The length groups are a tree of branches, one
 ; for each length.
-; The most frequent lengths, 4, 5, 8 and 11, have a displacement code of
+; The most frequent lengths, 4 to 8 and 11, have a displacement code of
 ; their own, so a near one jumps straight into the chain, IX untouched.
 ; Longer matches take the bits 0 to 2 of their length in single LDIs and the
 ; rest in a loop of eight.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2268 bytes, 16le-zxh = 2290, 8 = 1044, 16be = 2302
-;   speed: 16le 62.1 T/byte, worst file 81.0 T/byte
+;   size:  16le = 2396 bytes, 16le-zxh = 2418, 8 = 1102, 16be = 2434
+;   speed: 16le 62.0 T/byte, worst file 80.6 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 62.2, 8 59.7, 16be 62.4
+;          16le-zxh 62.0, 8 59.6, 16be 62.2
 
 hrmf_depack:
         IF ZXHEADER
@@ -296,13 +296,11 @@ hrmf_b27_a:
         ADD A,A
         JP C,hrmf_g2_highz_a
 hrmf_g1_low_a:
-        LD IX,hrmf_chain_a+18
         ADD A,A
-        JP NC,hrmf_disp_a
+        JP NC,hrmf_d6_a
         JR Z,hrmf_p29_a
 hrmf_b29_a:
-        LD IX,hrmf_chain_a+16
-        JP hrmf_disp_a
+        JP hrmf_d7_a
 hrmf_p27_a:
         EX AF,AF'               ; the other byte of the group
         JP NC,hrmf_d5_b
@@ -313,7 +311,7 @@ hrmf_p28_a:
         JP hrmf_g2_high_b
 hrmf_p29_a:
         EX AF,AF'               ; the other byte of the group
-        JP NC,hrmf_disp_b
+        JP NC,hrmf_d6_b
         JP hrmf_b29_b
 hrmf_g2_highz_a:
         JR Z,hrmf_p28_a
@@ -439,8 +437,44 @@ hrmf_p40_a:
 hrmf_p41_a:
         EX AF,AF'               ; the other byte of the group
         JP hrmf_b41_b
-; Matches of 4, 5, 8 and 11 bytes: a near displacement jumps straight into the
+; Matches of 4 to 8 and 11 bytes: a near displacement jumps straight into the
 ; chain, without IX.
+hrmf_d6_a:
+        ADD A,A
+        JR C,hrmf_f6_a
+hrmf_n6_a:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_a+18
+hrmf_f6_a:
+        JR Z,hrmf_pd6_a
+hrmf_fx6_a:
+        LD IX,hrmf_chain_a+18
+        JP hrmf_far_a
+hrmf_pd6_a:
+        EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_n6_b
+        JP hrmf_fx6_b
+hrmf_d7_a:
+        ADD A,A
+        JR C,hrmf_f7_a
+hrmf_n7_a:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_a+16
+hrmf_f7_a:
+        JR Z,hrmf_pd7_a
+hrmf_fx7_a:
+        LD IX,hrmf_chain_a+16
+        JP hrmf_far_a
+hrmf_pd7_a:
+        EX AF,AF'               ; the other byte of the group
+        JP NC,hrmf_n7_b
+        JP hrmf_fx7_b
 hrmf_d4_a:
         ADD A,A
         JR C,hrmf_f4_a
@@ -1206,13 +1240,11 @@ hrmf_b27_b:
         ADD A,A
         JP C,hrmf_g2_highz_b
 hrmf_g1_low_b:
-        LD IX,hrmf_chain_a+18
         ADD A,A
-        JP NC,hrmf_disp_b
+        JP NC,hrmf_d6_b
         JR Z,hrmf_p29_b
 hrmf_b29_b:
-        LD IX,hrmf_chain_a+16
-        JP hrmf_disp_b
+        JP hrmf_d7_b
 hrmf_p27_b:
         IF BIGEND
         LD B,(HL)               ; the high byte, whose bits come first
@@ -1289,7 +1321,7 @@ hrmf_p29_b:
         EXX
         LD A,B
         SET 0,A
-        JP NC,hrmf_disp_a
+        JP NC,hrmf_d6_a
         JP hrmf_b29_a
 hrmf_g2_highz_b:
         JR Z,hrmf_p28_b
@@ -1729,8 +1761,116 @@ hrmf_p41_b:
         SET 0,A
         ENDIF
         JP hrmf_b41_a
-; Matches of 4, 5, 8 and 11 bytes: a near displacement jumps straight into the
+; Matches of 4 to 8 and 11 bytes: a near displacement jumps straight into the
 ; chain, without IX.
+hrmf_d6_b:
+        ADD A,A
+        JR C,hrmf_f6_b
+hrmf_n6_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_b+18
+hrmf_f6_b:
+        JR Z,hrmf_pd6_b
+hrmf_fx6_b:
+        LD IX,hrmf_chain_a+18
+        JP hrmf_far_b
+hrmf_pd6_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP NC,hrmf_n6_a
+        JP hrmf_fx6_a
+hrmf_d7_b:
+        ADD A,A
+        JR C,hrmf_f7_b
+hrmf_n7_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_b+16
+hrmf_f7_b:
+        JR Z,hrmf_pd7_b
+hrmf_fx7_b:
+        LD IX,hrmf_chain_a+16
+        JP hrmf_far_b
+hrmf_pd7_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        DEC HL
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit waits in F'
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        EX AF,AF'
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the group's last bit
+        LD C,A
+        EXX
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP NC,hrmf_n7_a
+        JP hrmf_fx7_a
 hrmf_d4_b:
         ADD A,A
         JR C,hrmf_f4_b
@@ -2470,13 +2610,11 @@ hrmf_b27_s:
         ADD A,A
         JP C,hrmf_g2_highz_s
 hrmf_g1_low_s:
-        LD IX,hrmf_chain_s+18
         ADD A,A
-        JP NC,hrmf_disp_s
+        JP NC,hrmf_d6_s
         JR Z,hrmf_p29_s
 hrmf_b29_s:
-        LD IX,hrmf_chain_s+16
-        JP hrmf_disp_s
+        JP hrmf_d7_s
 hrmf_p27_s:
         LD A,(HL)
         RRCA
@@ -2502,7 +2640,7 @@ hrmf_p29_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_disp_s
+        JP NC,hrmf_d6_s
         JP hrmf_b29_s
 hrmf_g2_highz_s:
         JR Z,hrmf_p28_s
@@ -2686,8 +2824,54 @@ hrmf_p41_s:
         INC HL
         SET 0,A
         JP hrmf_b41_s
-; Matches of 4, 5, 8 and 11 bytes: a near displacement jumps straight into the
+; Matches of 4 to 8 and 11 bytes: a near displacement jumps straight into the
 ; chain, without IX.
+hrmf_d6_s:
+        ADD A,A
+        JR C,hrmf_f6_s
+hrmf_n6_s:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_s+18
+hrmf_f6_s:
+        JR Z,hrmf_pd6_s
+hrmf_fx6_s:
+        LD IX,hrmf_chain_s+18
+        JP hrmf_far_s
+hrmf_pd6_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP NC,hrmf_n6_s
+        JP hrmf_fx6_s
+hrmf_d7_s:
+        ADD A,A
+        JR C,hrmf_f7_s
+hrmf_n7_s:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        JP hrmf_chain_s+16
+hrmf_f7_s:
+        JR Z,hrmf_pd7_s
+hrmf_fx7_s:
+        LD IX,hrmf_chain_s+16
+        JP hrmf_far_s
+hrmf_pd7_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP NC,hrmf_n7_s
+        JP hrmf_fx7_s
 hrmf_d4_s:
         ADD A,A
         JR C,hrmf_f4_s
