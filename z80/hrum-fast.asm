@@ -2,15 +2,18 @@
 ;
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
-; Clobbers: AF, BC, HL, IX, AF', C'. IY and the other alternate registers
-;           are left alone.
-; Stack:    2 bytes besides the return address (the stream pointer during a
-;           copy, or a call of the group load); the ZX header adds 14 (its
-;           seven bytes, one push each).
-; Size:     2396 bytes (default layout); see the table below.
-; Speed:    62.0 T-states per output byte (default layout); see below.
+; Clobbers: AF, BC, HL, IX, AF'. IY and the other alternate registers are
+;           left alone.
+; Stack:    4 bytes besides the return address with 16-bit groups (the low
+;           byte of the group while the high one is read, and the stream
+;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
+;           or a call of the byte load); the ZX header adds 14 (its seven
+;           bytes, one push each).
+; Size:     2301 bytes (default layout); see the table below.
+; Speed:    61.1 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
-; Interrupts may stay enabled: nothing is kept below SP.
+; Interrupts may stay enabled: nothing is kept below SP, the stack only
+;           holds pushed words.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
 ;           next bit group is loaded as soon as the last bit of the current
 ;           one is taken, so the depacker runs in place at the margin zirp
@@ -33,15 +36,16 @@
 ; Each conditional jump is a JR (7 T-states not taken, 12 taken) where it
 ; is taken less than three times in five on the corpus and in reach, else a
 ; JP (10 either way).
-; With 8-bit groups the lowest bit waits in the carry of F'. With 16-bit
-; groups the decoder is there twice, one copy for each byte of the group,
-; so that the program counter tells which byte A holds. While the first
-; byte is in A, the second waits in A', already with its sentinel, and the
-; lowest bit of the first waits in the carry of F': when A runs empty,
-; EX AF,AF' alone hands over both (26 T-states with the stub) and the other
-; copy goes on. When the second byte runs empty, its lowest bit comes from
-; C' and the next group is read: in line in the stubs of the frequent reads
-; (through B and C where they are free), by a call elsewhere.
+; The lowest bit of the last byte read waits in the carry of F': when that
+; byte runs empty, LD A,(HL) / RRCA / EX AF,AF' hands it out and keeps the
+; new one's. With 16-bit groups the decoder is there twice, one copy for
+; each byte of the group, so that the program counter tells which byte A
+; holds. While the high byte is in A, the low one waits on the stack as a
+; pushed AF, already with its sentinel, and the lowest bit of the high byte
+; as its carry: when A runs empty, POP AF alone hands over both (32 T-states
+; with the stub) and the other copy goes on. When the low byte runs empty,
+; the next group is read in line in the stub (through B and C where they
+; are free, 79 T-states with the jump back, else through A alone, 91).
 ; Matches of 4 to 15 bytes run down a chain of LDIs that IX points into
 ; (16 T-states a byte against 21 of LDIR), and the flag of the next code is
 ; read where each copy ends, and the first bit of a match after it, without
@@ -54,10 +58,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2396 bytes, 16le-zxh = 2418, 8 = 1102, 16be = 2434
-;   speed: 16le 62.0 T/byte, worst file 80.6 T/byte
+;   size:  16le = 2301 bytes, 16le-zxh = 2323, 8 = 1102, 16be = 2301
+;   speed: 16le 61.1 T/byte, worst file 79.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 62.0, 8 59.6, 16be 62.2
+;          16le-zxh 61.2, 8 59.5, 16be 61.1
 
 hrmf_depack:
         IF ZXHEADER
@@ -68,26 +72,60 @@ hrmf_head:                      ; kept on the stack: in place they are
         PUSH AF
         DJNZ hrmf_head
         ENDIF
+        IF BITS16
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        ELSE
         CALL hrmf_load
+        ENDIF
         LDI                     ; the first byte comes raw
         IF BITS16
         JP hrmf_loop_a
 ; The copy of the decoder for the first byte of a group in A: when it runs
 ; empty, EX AF,AF' brings the second byte, and the other copy goes on.
 hrmf_p1_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
         JP hrmf_literal_b
 hrmf_p2_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
         JP hrmf_b2_b
 hrmf_p3_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
         JP hrmf_b3_b
 hrmf_p4_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
         JP hrmf_b4_b
 hrmf_loop_a:
@@ -147,21 +185,21 @@ hrmf_b10_a:
         JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p6_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_one_two_b
         JP hrmf_three_b
 hrmf_p7_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_one_b
         JP hrmf_two_b
 hrmf_p8_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b8_b
 hrmf_p9_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b9_b
 hrmf_p10_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b10_b
 ; 001: two bytes, the displacement byte - 256.
 hrmf_twoz_a:
@@ -205,11 +243,11 @@ hrmf_three_near_a:
         JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p15_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_three3_b
         JP hrmf_long_b
 hrmf_p16_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_three_near_b
         JP hrmf_three_far_b
 hrmf_three_farz_a:
@@ -247,16 +285,16 @@ hrmf_b22_a:
         JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p19_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b19_b
 hrmf_p20_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b20_b
 hrmf_p21_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b21_b
 hrmf_p22_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b22_b
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
@@ -278,13 +316,14 @@ hrmf_b26_a:
         INC C
         DEC C
         JP NZ,hrmf_disp_ldir_a
+        POP AF                  ; the low byte of the group
         JP hrmf_end
 hrmf_p25_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_g0_b
         JP hrmf_g1_high_b
 hrmf_p26_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b26_b
 hrmf_g1_highz_a:
         JR Z,hrmf_p25_a
@@ -302,15 +341,15 @@ hrmf_g1_low_a:
 hrmf_b29_a:
         JP hrmf_d7_a
 hrmf_p27_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_d5_b
         JP hrmf_b27_b
 hrmf_p28_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_g1_low_b
         JP hrmf_g2_high_b
 hrmf_p29_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_d6_b
         JP hrmf_b29_b
 hrmf_g2_highz_a:
@@ -331,15 +370,15 @@ hrmf_b32_a:
         LD IX,hrmf_chain_a+10
         JP hrmf_disp_a
 hrmf_p30_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_d8_b
         JP hrmf_b30_b
 hrmf_p31_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_g2_low_b
         JP hrmf_g3_high_b
 hrmf_p32_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_disp_b
         JP hrmf_b32_b
 hrmf_g3_highz_a:
@@ -360,15 +399,15 @@ hrmf_b35_a:
         LD IX,hrmf_chain_a+4
         JP hrmf_disp_a
 hrmf_p33_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_d11_b
         JP hrmf_b33_b
 hrmf_p34_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_g3_low_b
         JP hrmf_g4_high_b
 hrmf_p35_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_disp_b
         JP hrmf_b35_b
 hrmf_g4_highz_a:
@@ -418,24 +457,24 @@ hrmf_add_a:
         ADD HL,DE
         JP (IX)
 hrmf_p36_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_disp_b
         JP hrmf_b36_b
 hrmf_p37_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_near_b
         JP hrmf_far_b
 hrmf_p38_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b38_b
 hrmf_p39_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b39_b
 hrmf_p40_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b40_b
 hrmf_p41_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b41_b
 ; Matches of 4 to 8 and 11 bytes: a near displacement jumps straight into the
 ; chain, without IX.
@@ -454,7 +493,7 @@ hrmf_fx6_a:
         LD IX,hrmf_chain_a+18
         JP hrmf_far_a
 hrmf_pd6_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_n6_b
         JP hrmf_fx6_b
 hrmf_d7_a:
@@ -472,7 +511,7 @@ hrmf_fx7_a:
         LD IX,hrmf_chain_a+16
         JP hrmf_far_a
 hrmf_pd7_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_n7_b
         JP hrmf_fx7_b
 hrmf_d4_a:
@@ -490,7 +529,7 @@ hrmf_fx4_a:
         LD IX,hrmf_chain_a+22
         JP hrmf_far_a
 hrmf_pd4_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_n4_b
         JP hrmf_fx4_b
 hrmf_d5_a:
@@ -508,7 +547,7 @@ hrmf_fx5_a:
         LD IX,hrmf_chain_a+20
         JP hrmf_far_a
 hrmf_pd5_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_n5_b
         JP hrmf_fx5_b
 hrmf_d8_a:
@@ -526,7 +565,7 @@ hrmf_fx8_a:
         LD IX,hrmf_chain_a+14
         JP hrmf_far_a
 hrmf_pd8_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_n8_b
         JP hrmf_fx8_b
 hrmf_d11_a:
@@ -544,7 +583,7 @@ hrmf_fx11_a:
         LD IX,hrmf_chain_a+8
         JP hrmf_far_a
 hrmf_pd11_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_n11_b
         JP hrmf_fx11_b
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
@@ -637,124 +676,100 @@ hrmf_copied_a:
         JP C,hrmf_threez_a
         JP hrmf_one_two_a
 hrmf_p42_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP NC,hrmf_near_ldir_b
         JP hrmf_far_ldir_b
 hrmf_p43_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b43_b
 hrmf_p44_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b44_b
 hrmf_p45_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b45_b
 hrmf_p46_a:
-        EX AF,AF'               ; the other byte of the group
+        POP AF                  ; the other byte of the group
         JP hrmf_b46_b
 ; The copy for the second byte of a group in A: when it runs empty, the
 ; group's last bit comes from C' and the next group is read.
 hrmf_p1_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_match_a
         JP hrmf_literal_a
 hrmf_p2_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_match_a
         JP hrmf_b2_a
 hrmf_p3_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_match_a
         JP hrmf_b3_a
 hrmf_p4_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_match_a
         JP hrmf_b4_a
@@ -787,7 +802,7 @@ hrmf_match_b:
         JP C,hrmf_threez_b
 hrmf_one_two_b:
         ADD A,A
-        JR C,hrmf_twoz_b
+        JP C,hrmf_twoz_b
 hrmf_one_b:
 ; 000: one byte, three bits v: displacement v - 8.
         LD C,0x1F               ; C = 0xF8 + v after three bits
@@ -816,64 +831,142 @@ hrmf_b10_b:
         JP hrmf_one_two_b
 hrmf_p6_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_one_two_a
         JP hrmf_three_a
 hrmf_p7_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_one_a
         JP hrmf_two_a
 hrmf_p8_b:
-        CALL hrmf_load
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b8_a
 hrmf_p9_b:
-        CALL hrmf_load
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b9_a
 hrmf_p10_b:
-        CALL hrmf_load
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hrmf_b10_a
 ; 001: two bytes, the displacement byte - 256.
 hrmf_twoz_b:
@@ -918,53 +1011,41 @@ hrmf_three_near_b:
         JP hrmf_one_two_b
 hrmf_p15_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_three3_a
         JP hrmf_long_a
 hrmf_p16_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_three_near_a
         JP hrmf_three_far_a
@@ -1005,18 +1086,14 @@ hrmf_b22_b:
 hrmf_p19_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1025,17 +1102,15 @@ hrmf_p19_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1044,18 +1119,14 @@ hrmf_p19_b:
 hrmf_p20_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1064,17 +1135,15 @@ hrmf_p20_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1083,18 +1152,14 @@ hrmf_p20_b:
 hrmf_p21_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1103,17 +1168,15 @@ hrmf_p21_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1122,18 +1185,14 @@ hrmf_p21_b:
 hrmf_p22_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1142,17 +1201,15 @@ hrmf_p22_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1181,53 +1238,41 @@ hrmf_b26_b:
         JP hrmf_end
 hrmf_p25_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_g0_a
         JP hrmf_g1_high_a
 hrmf_p26_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP hrmf_b26_a
 hrmf_g1_highz_b:
@@ -1247,79 +1292,61 @@ hrmf_b29_b:
         JP hrmf_d7_b
 hrmf_p27_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_d5_a
         JP hrmf_b27_a
 hrmf_p28_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_g1_low_a
         JP hrmf_g2_high_a
 hrmf_p29_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_d6_a
         JP hrmf_b29_a
@@ -1342,79 +1369,61 @@ hrmf_b32_b:
         JP hrmf_disp_b
 hrmf_p30_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_d8_a
         JP hrmf_b30_a
 hrmf_p31_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_g2_low_a
         JP hrmf_g3_high_a
 hrmf_p32_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_disp_a
         JP hrmf_b32_a
@@ -1437,79 +1446,61 @@ hrmf_b35_b:
         JP hrmf_disp_b
 hrmf_p33_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_d11_a
         JP hrmf_b33_a
 hrmf_p34_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_g3_low_a
         JP hrmf_g4_high_a
 hrmf_p35_b:
         IF BIGEND
-        LD B,(HL)               ; the high byte, whose bits come first
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
-        LD C,(HL)
-        INC HL
+        LD A,(HL)
         ELSE
-        LD C,(HL)               ; the low byte
+        LD A,(HL)               ; the low byte
         INC HL
-        LD B,(HL)               ; the high byte, whose bits come first
-        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
-        LD A,B
-        RRCA                    ; its lowest bit waits in F'
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
         LD A,C
-        SET 0,A
-        EX AF,AF'
-        LD A,C
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,B
         SET 0,A
         JP NC,hrmf_disp_a
         JP hrmf_b35_a
@@ -1562,24 +1553,16 @@ hrmf_add_b:
         ADD IX,BC
         JP (IX)
 hrmf_p36_b:
-        CALL hrmf_load
-        JP NC,hrmf_disp_a
-        JP hrmf_b36_a
-hrmf_p37_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1588,17 +1571,49 @@ hrmf_p37_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
         LD A,(HL)
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
+        SET 0,A
+        ENDIF
+        JP NC,hrmf_disp_a
+        JP hrmf_b36_a
+hrmf_p37_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1608,18 +1623,14 @@ hrmf_p37_b:
 hrmf_p38_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1628,17 +1639,15 @@ hrmf_p38_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1647,18 +1656,14 @@ hrmf_p38_b:
 hrmf_p39_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1667,17 +1672,15 @@ hrmf_p39_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1686,18 +1689,14 @@ hrmf_p39_b:
 hrmf_p40_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1706,17 +1705,15 @@ hrmf_p40_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1725,18 +1722,14 @@ hrmf_p40_b:
 hrmf_p41_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1745,17 +1738,15 @@ hrmf_p41_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1780,18 +1771,14 @@ hrmf_fx6_b:
 hrmf_pd6_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1800,17 +1787,15 @@ hrmf_pd6_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1834,18 +1819,14 @@ hrmf_fx7_b:
 hrmf_pd7_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1854,17 +1835,15 @@ hrmf_pd7_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1888,18 +1867,14 @@ hrmf_fx4_b:
 hrmf_pd4_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1908,17 +1883,15 @@ hrmf_pd4_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1942,18 +1915,14 @@ hrmf_fx5_b:
 hrmf_pd5_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -1962,17 +1931,15 @@ hrmf_pd5_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1996,18 +1963,14 @@ hrmf_fx8_b:
 hrmf_pd8_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -2016,17 +1979,15 @@ hrmf_pd8_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -2050,18 +2011,14 @@ hrmf_fx11_b:
 hrmf_pd11_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -2070,17 +2027,15 @@ hrmf_pd11_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -2179,18 +2134,14 @@ hrmf_copied_b:
 hrmf_p42_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -2199,17 +2150,15 @@ hrmf_p42_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -2217,26 +2166,16 @@ hrmf_p42_b:
         JP NC,hrmf_near_ldir_a
         JP hrmf_far_ldir_a
 hrmf_p43_b:
-        CALL hrmf_load
-        JP hrmf_b43_a
-hrmf_p44_b:
-        CALL hrmf_load
-        JP hrmf_b44_a
-hrmf_p45_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -2245,17 +2184,81 @@ hrmf_p45_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
         LD A,(HL)
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
+        SET 0,A
+        ENDIF
+        JP hrmf_b43_a
+hrmf_p44_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
+        JP hrmf_b44_a
+hrmf_p45_b:
+        IF BIGEND
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        INC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        DEC HL
+        LD A,(HL)
+        INC HL
+        INC HL
+        SET 0,A
+        ELSE
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        DEC HL
+        LD A,(HL)
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -2264,18 +2267,14 @@ hrmf_p45_b:
 hrmf_p46_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         INC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         DEC HL
         LD A,(HL)
         INC HL
@@ -2284,17 +2283,15 @@ hrmf_p46_b:
         ELSE
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
+        RRCA                    ; its lowest bit in the carry
         DEC HL
         LD A,(HL)
         SET 0,A
-        EX AF,AF'
+        PUSH AF                 ; the low byte waits on the stack
         LD A,(HL)
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
         INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
         LD A,(HL)
         INC HL
         SET 0,A
@@ -3113,52 +3110,15 @@ hrmf_tail:
         ENDIF
         RET
 
-; Hands out the last bit of the group and loads the next one.
-hrmf_load:
         IF BITS16
-        IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        INC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        DEC HL
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
-        INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit waits in F'
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        EX AF,AF'
-        LD A,(HL)
-        INC HL
-        EXX
-        RR C                    ; the group's last bit
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        ENDIF
-        ELSE
+; Hands out the last bit of the byte and loads the next one.
+hrmf_load:
         LD A,(HL)
         RRCA
         EX AF,AF'               ; the byte's lowest bit in, the old one out
         LD A,(HL)
         INC HL
         SET 0,A
-        ENDIF
         RET
+        ENDIF
