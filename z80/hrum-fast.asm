@@ -9,8 +9,8 @@
 ;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
 ;           or a call of the byte load); the ZX header adds 14 (its seven
 ;           bytes, one push each).
-; Size:     2301 bytes (default layout); see the table below.
-; Speed:    61.1 T-states per output byte (default layout); see below.
+; Size:     2266 bytes (default layout); see the table below.
+; Speed:    60.9 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP, the stack only
 ;           holds pushed words.
@@ -44,8 +44,9 @@
 ; pushed AF, already with its sentinel, and the lowest bit of the high byte
 ; as its carry: when A runs empty, POP AF alone hands over both (32 T-states
 ; with the stub) and the other copy goes on. When the low byte runs empty,
-; the next group is read in line in the stub (through B and C where they
-; are free, 79 T-states with the jump back, else through A alone, 91).
+; the next group is read in line in the stub: through B and C where both
+; are free (79 T-states with the jump back), through one of them (80) or A
+; alone (91) elsewhere.
 ; Matches of 4 to 15 bytes run down a chain of LDIs that IX points into
 ; (16 T-states a byte against 21 of LDIR), and the flag of the next code is
 ; read where each copy ends, and the first bit of a match after it, without
@@ -58,10 +59,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2301 bytes, 16le-zxh = 2323, 8 = 1102, 16be = 2301
-;   speed: 16le 61.1 T/byte, worst file 79.3 T/byte
+;   size:  16le = 2266 bytes, 16le-zxh = 2288, 8 = 1102, 16be = 2288
+;   speed: 16le 60.9 T/byte, worst file 78.9 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 61.2, 8 59.5, 16be 61.1
+;          16le-zxh 60.9, 8 59.5, 16be 61.1
 
 hrmf_depack:
         IF ZXHEADER
@@ -874,10 +875,11 @@ hrmf_p8_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD B,(HL)
+        LD A,B
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,B
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -886,17 +888,16 @@ hrmf_p8_b:
         INC HL
         SET 0,A
         ELSE
+        LD B,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,B
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,B
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -907,10 +908,11 @@ hrmf_p9_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD B,(HL)
+        LD A,B
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,B
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -919,17 +921,16 @@ hrmf_p9_b:
         INC HL
         SET 0,A
         ELSE
+        LD B,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,B
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,B
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -940,10 +941,11 @@ hrmf_p10_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD B,(HL)
+        LD A,B
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,B
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -952,17 +954,16 @@ hrmf_p10_b:
         INC HL
         SET 0,A
         ELSE
+        LD B,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,B
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,B
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1088,10 +1089,11 @@ hrmf_p19_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1100,17 +1102,16 @@ hrmf_p19_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1121,10 +1122,11 @@ hrmf_p20_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1133,17 +1135,16 @@ hrmf_p20_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1154,10 +1155,11 @@ hrmf_p21_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1166,17 +1168,16 @@ hrmf_p21_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1187,10 +1188,11 @@ hrmf_p22_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1199,17 +1201,16 @@ hrmf_p22_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1554,70 +1555,42 @@ hrmf_add_b:
         JP (IX)
 hrmf_p36_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_disp_a
         JP hrmf_b36_a
 hrmf_p37_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_near_a
         JP hrmf_far_a
 hrmf_p38_b:
@@ -1625,10 +1598,11 @@ hrmf_p38_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1637,17 +1611,16 @@ hrmf_p38_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1658,10 +1631,11 @@ hrmf_p39_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1670,17 +1644,16 @@ hrmf_p39_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1691,10 +1664,11 @@ hrmf_p40_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1703,17 +1677,16 @@ hrmf_p40_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1724,10 +1697,11 @@ hrmf_p41_b:
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
         INC HL
-        LD A,(HL)
+        LD C,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
         DEC HL
@@ -1736,17 +1710,16 @@ hrmf_p41_b:
         INC HL
         SET 0,A
         ELSE
+        LD C,(HL)               ; the low byte
         INC HL
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
+        LD A,C
         SET 0,A
         PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
+        LD A,C
         RRCA                    ; its lowest bit waits in F', the group's
         EX AF,AF'               ; last bit comes out
-        INC HL
         LD A,(HL)
         INC HL
         SET 0,A
@@ -1770,36 +1743,22 @@ hrmf_fx6_b:
         JP hrmf_far_b
 hrmf_pd6_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_n6_a
         JP hrmf_fx6_a
 hrmf_d7_b:
@@ -1818,36 +1777,22 @@ hrmf_fx7_b:
         JP hrmf_far_b
 hrmf_pd7_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_n7_a
         JP hrmf_fx7_a
 hrmf_d4_b:
@@ -1866,36 +1811,22 @@ hrmf_fx4_b:
         JP hrmf_far_b
 hrmf_pd4_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_n4_a
         JP hrmf_fx4_a
 hrmf_d5_b:
@@ -1914,36 +1845,22 @@ hrmf_fx5_b:
         JP hrmf_far_b
 hrmf_pd5_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_n5_a
         JP hrmf_fx5_a
 hrmf_d8_b:
@@ -1962,36 +1879,22 @@ hrmf_fx8_b:
         JP hrmf_far_b
 hrmf_pd8_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_n8_a
         JP hrmf_fx8_a
 hrmf_d11_b:
@@ -2010,36 +1913,22 @@ hrmf_fx11_b:
         JP hrmf_far_b
 hrmf_pd11_b:
         IF BIGEND
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
+        LD C,(HL)               ; the high byte, whose bits come first
         INC HL
         LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        DEC HL
-        LD A,(HL)
-        INC HL
-        INC HL
-        SET 0,A
         ELSE
+        LD A,(HL)               ; the low byte
         INC HL
-        LD A,(HL)               ; the high byte, whose bits come first
-        RRCA                    ; its lowest bit in the carry
-        DEC HL
-        LD A,(HL)
-        SET 0,A
-        PUSH AF                 ; the low byte waits on the stack
-        LD A,(HL)
-        RRCA                    ; its lowest bit waits in F', the group's
-        EX AF,AF'               ; last bit comes out
-        INC HL
-        LD A,(HL)
-        INC HL
-        SET 0,A
+        LD C,(HL)               ; the high byte, whose bits come first
         ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
         JP NC,hrmf_n11_a
         JP hrmf_fx11_a
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
