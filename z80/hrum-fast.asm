@@ -9,8 +9,8 @@
 ;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
 ;           or a call of the byte load); the ZX header adds 14 (its seven
 ;           bytes, one push each).
-; Size:     2266 bytes (default layout); see the table below.
-; Speed:    60.9 T-states per output byte (default layout); see below.
+; Size:     2265 bytes (default layout); see the table below.
+; Speed:    60.8 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP, the stack only
 ;           holds pushed words.
@@ -59,10 +59,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2266 bytes, 16le-zxh = 2288, 8 = 1102, 16be = 2288
-;   speed: 16le 60.9 T/byte, worst file 78.9 T/byte
+;   size:  16le = 2265 bytes, 16le-zxh = 2287, 8 = 1102, 16be = 2287
+;   speed: 16le 60.8 T/byte, worst file 78.9 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 60.9, 8 59.5, 16be 61.1
+;          16le-zxh 60.8, 8 59.5, 16be 61.0
 
 hrmf_depack:
         IF ZXHEADER
@@ -1010,26 +1010,6 @@ hrmf_three_near_b:
         ADD A,A
         JP C,hrmf_threez_b
         JP hrmf_one_two_b
-hrmf_p15_b:
-        IF BIGEND
-        LD C,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD A,(HL)
-        ELSE
-        LD A,(HL)               ; the low byte
-        INC HL
-        LD C,(HL)               ; the high byte, whose bits come first
-        ENDIF
-        INC HL
-        LD B,A
-        RRCA                    ; the low byte's lowest bit waits in F', the
-        EX AF,AF'               ; group's last bit comes out
-        SET 0,B                 ; the low byte waits on the stack, the high
-        PUSH BC                 ; byte's lowest bit as its carry
-        LD A,C
-        SET 0,A
-        JP NC,hrmf_three3_a
-        JP hrmf_long_a
 hrmf_p16_b:
         IF BIGEND
         LD C,(HL)               ; the high byte, whose bits come first
@@ -1219,8 +1199,28 @@ hrmf_p22_b:
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
+hrmf_p15_b:
+        IF BIGEND
+        LD C,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD A,(HL)
+        ELSE
+        LD A,(HL)               ; the low byte
+        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
+        ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
+        JP NC,hrmf_three3_a
+        JP hrmf_long_a
 hrmf_longz_b:
-        JP Z,hrmf_p15_b
+        JR Z,hrmf_p15_b
 hrmf_long_b:
         ADD A,A
         JP C,hrmf_g1_highz_b
