@@ -9,8 +9,8 @@
 ;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
 ;           or a call of the byte load); the ZX header adds 14 (its seven
 ;           bytes, one push each).
-; Size:     2265 bytes (default layout); see the table below.
-; Speed:    60.8 T-states per output byte (default layout); see below.
+; Size:     2339 bytes (default layout); see the table below.
+; Speed:    60.3 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP, the stack only
 ;           holds pushed words.
@@ -59,10 +59,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2265 bytes, 16le-zxh = 2287, 8 = 1102, 16be = 2287
-;   speed: 16le 60.8 T/byte, worst file 78.9 T/byte
+;   size:  16le = 2339 bytes, 16le-zxh = 2361, 8 = 1139, 16be = 2361
+;   speed: 16le 60.3 T/byte, worst file 78.7 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 60.8, 8 59.5, 16be 61.0
+;          16le-zxh 60.3, 8 59.0, 16be 60.5
 
 hrmf_depack:
         IF ZXHEADER
@@ -116,19 +116,44 @@ hrmf_head:                      ; kept on the stack: in place they are
 hrmf_p1_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
-        JP hrmf_literal_b
+        JP hrmf_fl_b
 hrmf_p2_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
-        JP hrmf_b2_b
+        JP hrmf_fl_b
 hrmf_p3_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
-        JP hrmf_b3_b
+        JP hrmf_fl_b
 hrmf_p4_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_match_b
-        JP hrmf_b4_b
+        JP hrmf_fl_b
+; A freshly loaded byte holds seven bits before its sentinel: the literal
+; flags after a load need no look at Z up to the seventh.
+hrmf_fl_a:
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_a
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_a
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_a
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_a
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_a
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_a
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_a
+        JR hrmf_literal_a
 hrmf_loop_a:
         ADD A,A                 ; 1: a literal
         JR NC,hrmf_match_a
@@ -713,7 +738,7 @@ hrmf_p1_b:
         LD A,C
         SET 0,A
         JP NC,hrmf_match_a
-        JP hrmf_literal_a
+        JP hrmf_fl_a
 hrmf_p2_b:
         IF BIGEND
         LD C,(HL)               ; the high byte, whose bits come first
@@ -733,7 +758,7 @@ hrmf_p2_b:
         LD A,C
         SET 0,A
         JP NC,hrmf_match_a
-        JP hrmf_b2_a
+        JP hrmf_fl_a
 hrmf_p3_b:
         IF BIGEND
         LD C,(HL)               ; the high byte, whose bits come first
@@ -753,7 +778,7 @@ hrmf_p3_b:
         LD A,C
         SET 0,A
         JP NC,hrmf_match_a
-        JP hrmf_b3_a
+        JP hrmf_fl_a
 hrmf_p4_b:
         IF BIGEND
         LD C,(HL)               ; the high byte, whose bits come first
@@ -773,7 +798,32 @@ hrmf_p4_b:
         LD A,C
         SET 0,A
         JP NC,hrmf_match_a
-        JP hrmf_b4_a
+        JP hrmf_fl_a
+; A freshly loaded byte holds seven bits before its sentinel: the literal
+; flags after a load need no look at Z up to the seventh.
+hrmf_fl_b:
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_b
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_b
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_b
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_b
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_b
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_b
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_b
+        JR hrmf_literal_b
 hrmf_loop_b:
         ADD A,A                 ; 1: a literal
         JR NC,hrmf_match_b
@@ -2197,7 +2247,7 @@ hrmf_p1_s:
         INC HL
         SET 0,A
         JR NC,hrmf_match_s
-        JP hrmf_literal_s
+        JP hrmf_fl_s
 hrmf_p2_s:
         LD A,(HL)
         RRCA
@@ -2206,7 +2256,7 @@ hrmf_p2_s:
         INC HL
         SET 0,A
         JR NC,hrmf_match_s
-        JP hrmf_b2_s
+        JP hrmf_fl_s
 hrmf_p3_s:
         LD A,(HL)
         RRCA
@@ -2215,7 +2265,7 @@ hrmf_p3_s:
         INC HL
         SET 0,A
         JR NC,hrmf_match_s
-        JP hrmf_b3_s
+        JP hrmf_fl_s
 hrmf_p4_s:
         LD A,(HL)
         RRCA
@@ -2224,7 +2274,32 @@ hrmf_p4_s:
         INC HL
         SET 0,A
         JR NC,hrmf_match_s
-        JP hrmf_b4_s
+        JP hrmf_fl_s
+; A freshly loaded byte holds seven bits before its sentinel: the literal
+; flags after a load need no look at Z up to the seventh.
+hrmf_fl_s:
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_s
+        LDI
+        ADD A,A
+        JR NC,hrmf_match_s
+        JR hrmf_literal_s
 hrmf_loop_s:
         ADD A,A                 ; 1: a literal
         JR NC,hrmf_match_s
