@@ -45,8 +45,10 @@
 ; as its carry: when A runs empty, POP AF alone hands over both (32 T-states
 ; with the stub) and the other copy goes on. When the low byte runs empty,
 ; the next group is read in line in the stub: through B and C where both
-; are free (79 T-states with the jump back), through one of them (80) or A
-; alone (91) elsewhere.
+; are free (79 T-states with the jump back), through one of them (90) or A
+; alone (101) elsewhere. A freshly loaded byte holds seven bits before its
+; sentinel, so a literal flag that made the load leads into a run of seven
+; literal flags read without the Z test.
 ; Matches of 4 to 15 bytes run down a chain of LDIs that IX points into
 ; (16 T-states a byte against 21 of LDIR), and the flag of the next code is
 ; read where each copy ends, and the first bit of a match after it, without
