@@ -9,8 +9,8 @@
 ;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
 ;           or a call of the byte load); the ZX header adds 14 (its seven
 ;           bytes, one push each).
-; Size:     2339 bytes (default layout); see the table below.
-; Speed:    60.3 T-states per output byte (default layout); see below.
+; Size:     2385 bytes (default layout); see the table below.
+; Speed:    60.1 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP, the stack only
 ;           holds pushed words.
@@ -51,8 +51,9 @@
 ; literal flags read without the Z test.
 ; Matches of 4 to 15 bytes run down a chain of LDIs that IX points into
 ; (16 T-states a byte against 21 of LDIR), and the flag of the next code is
-; read where each copy ends, and the first bit of a match after it, without
-; a jump back to the loop. The length groups are a tree of branches, one
+; read where each copy ends, and the first two bits of a match after it
+; (straight to the one-byte or two-byte match, no jump through their shared
+; test), without a jump back to the loop. The length groups are a tree of branches, one
 ; for each length.
 ; The most frequent lengths, 4 to 8 and 11, have a displacement code of
 ; their own, so a near one jumps straight into the chain, IX untouched.
@@ -61,10 +62,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2339 bytes, 16le-zxh = 2361, 8 = 1139, 16be = 2361
-;   speed: 16le 60.3 T/byte, worst file 78.7 T/byte
+;   size:  16le = 2385 bytes, 16le-zxh = 2407, 8 = 1158, 16be = 2407
+;   speed: 16le 60.1 T/byte, worst file 78.4 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 60.3, 8 59.0, 16be 60.5
+;          16le-zxh 60.1, 8 58.9, 16be 60.3
 
 hrmf_depack:
         IF ZXHEADER
@@ -211,7 +212,9 @@ hrmf_b10_a:
         JP C,hrmf_litz_a
         ADD A,A
         JP C,hrmf_threez_a
-        JP hrmf_one_two_a
+        ADD A,A
+        JP C,hrmf_twoz_a
+        JP hrmf_one_a
 hrmf_p6_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_one_two_b
@@ -245,7 +248,9 @@ hrmf_two_a:
         JR C,hrmf_litz_a
         ADD A,A
         JP C,hrmf_threez_a
-        JP hrmf_one_two_a
+        ADD A,A
+        JP C,hrmf_twoz_a
+        JP hrmf_one_a
 hrmf_threez_a:
         JR Z,hrmf_p6_a
 hrmf_three_a:
@@ -269,7 +274,9 @@ hrmf_three_near_a:
         JP C,hrmf_litz_a
         ADD A,A
         JP C,hrmf_threez_a
-        JP hrmf_one_two_a
+        ADD A,A
+        JP C,hrmf_twoz_a
+        JP hrmf_one_a
 hrmf_p15_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_three3_b
@@ -311,7 +318,9 @@ hrmf_b22_a:
         JP C,hrmf_litz_a
         ADD A,A
         JP C,hrmf_threez_a
-        JP hrmf_one_two_a
+        ADD A,A
+        JP C,hrmf_twoz_a
+        JP hrmf_one_a
 hrmf_p19_a:
         POP AF                  ; the other byte of the group
         JP hrmf_b19_b
@@ -452,7 +461,7 @@ hrmf_b36_a:
 ; the second copy moves it to its own.
 hrmf_disp_a:
         ADD A,A
-        JR C,hrmf_farz_a
+        JP C,hrmf_farz_a
 hrmf_near_a:
         PUSH HL
         LD L,(HL)
@@ -598,7 +607,7 @@ hrmf_pd8_a:
         JP hrmf_fx8_b
 hrmf_d11_a:
         ADD A,A
-        JR C,hrmf_f11_a
+        JP C,hrmf_f11_a
 hrmf_n11_a:
         PUSH HL
         LD L,(HL)
@@ -628,7 +637,7 @@ hrmf_far_ldirz_a:
 hrmf_far_ldir_a:
         LD B,0x0F
         ADD A,A
-        JR Z,hrmf_p43_a
+        JP Z,hrmf_p43_a
 hrmf_b43_a:
         RL B
         ADD A,A
@@ -702,7 +711,9 @@ hrmf_copied_a:
         JP C,hrmf_litz_a
         ADD A,A
         JP C,hrmf_threez_a
-        JP hrmf_one_two_a
+        ADD A,A
+        JP C,hrmf_twoz_a
+        JP hrmf_one_a
 hrmf_p42_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_near_ldir_b
@@ -881,7 +892,9 @@ hrmf_b10_b:
         JP C,hrmf_litz_b
         ADD A,A
         JP C,hrmf_threez_b
-        JP hrmf_one_two_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
 hrmf_p6_b:
         IF BIGEND
         LD C,(HL)               ; the high byte, whose bits come first
@@ -1037,7 +1050,9 @@ hrmf_two_b:
         JP C,hrmf_litz_b
         ADD A,A
         JP C,hrmf_threez_b
-        JP hrmf_one_two_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
 hrmf_threez_b:
         JR Z,hrmf_p6_b
 hrmf_three_b:
@@ -1061,7 +1076,9 @@ hrmf_three_near_b:
         JP C,hrmf_litz_b
         ADD A,A
         JP C,hrmf_threez_b
-        JP hrmf_one_two_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
 hrmf_p16_b:
         IF BIGEND
         LD C,(HL)               ; the high byte, whose bits come first
@@ -1115,7 +1132,9 @@ hrmf_b22_b:
         JP C,hrmf_litz_b
         ADD A,A
         JP C,hrmf_threez_b
-        JP hrmf_one_two_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
 hrmf_p19_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -1571,7 +1590,7 @@ hrmf_b36_b:
 ; the second copy moves it to its own.
 hrmf_disp_b:
         ADD A,A
-        JR C,hrmf_farz_b
+        JP C,hrmf_farz_b
 hrmf_near_b:
         PUSH HL
         LD L,(HL)
@@ -1951,7 +1970,7 @@ hrmf_pd8_b:
         JP hrmf_fx8_a
 hrmf_d11_b:
         ADD A,A
-        JR C,hrmf_f11_b
+        JP C,hrmf_f11_b
 hrmf_n11_b:
         PUSH HL
         LD L,(HL)
@@ -1993,7 +2012,7 @@ hrmf_near_ldir_b:
         LD H,0xFF
         JR hrmf_ldir_b
 hrmf_far_ldirz_b:
-        JR Z,hrmf_p42_b
+        JP Z,hrmf_p42_b
 hrmf_far_ldir_b:
         LD B,0x0F
         ADD A,A
@@ -2071,7 +2090,9 @@ hrmf_copied_b:
         JP C,hrmf_litz_b
         ADD A,A
         JP C,hrmf_threez_b
-        JP hrmf_one_two_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
 hrmf_p42_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -2357,7 +2378,9 @@ hrmf_b10_s:
         JP C,hrmf_litz_s
         ADD A,A
         JP C,hrmf_threez_s
-        JP hrmf_one_two_s
+        ADD A,A
+        JP C,hrmf_twoz_s
+        JP hrmf_one_s
 hrmf_p6_s:
         LD A,(HL)
         RRCA
@@ -2416,7 +2439,9 @@ hrmf_two_s:
         JP C,hrmf_litz_s
         ADD A,A
         JP C,hrmf_threez_s
-        JP hrmf_one_two_s
+        ADD A,A
+        JP C,hrmf_twoz_s
+        JP hrmf_one_s
 hrmf_threez_s:
         JR Z,hrmf_p6_s
 hrmf_three_s:
@@ -2440,7 +2465,9 @@ hrmf_three_near_s:
         JP C,hrmf_litz_s
         ADD A,A
         JP C,hrmf_threez_s
-        JP hrmf_one_two_s
+        ADD A,A
+        JP C,hrmf_twoz_s
+        JP hrmf_one_s
 hrmf_p15_s:
         LD A,(HL)
         RRCA
@@ -2492,7 +2519,9 @@ hrmf_b22_s:
         JP C,hrmf_litz_s
         ADD A,A
         JP C,hrmf_threez_s
-        JP hrmf_one_two_s
+        ADD A,A
+        JP C,hrmf_twoz_s
+        JP hrmf_one_s
 hrmf_p19_s:
         LD A,(HL)
         RRCA
@@ -2705,7 +2734,7 @@ hrmf_b36_s:
 ; The displacement code of a match of 4 to 15 bytes; IX points into the chain.
 hrmf_disp_s:
         ADD A,A
-        JR C,hrmf_farz_s
+        JP C,hrmf_farz_s
 hrmf_near_s:
         PUSH HL
         LD L,(HL)
@@ -2833,7 +2862,7 @@ hrmf_pd7_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_n7_s
+        JR NC,hrmf_n7_s
         JP hrmf_fx7_s
 hrmf_d4_s:
         ADD A,A
@@ -2856,7 +2885,7 @@ hrmf_pd4_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_n4_s
+        JR NC,hrmf_n4_s
         JP hrmf_fx4_s
 hrmf_d5_s:
         ADD A,A
@@ -2879,7 +2908,7 @@ hrmf_pd5_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_n5_s
+        JR NC,hrmf_n5_s
         JP hrmf_fx5_s
 hrmf_d8_s:
         ADD A,A
@@ -2906,7 +2935,7 @@ hrmf_pd8_s:
         JP hrmf_fx8_s
 hrmf_d11_s:
         ADD A,A
-        JR C,hrmf_f11_s
+        JP C,hrmf_f11_s
 hrmf_n11_s:
         PUSH HL
         LD L,(HL)
@@ -2925,7 +2954,7 @@ hrmf_pd11_s:
         LD A,(HL)
         INC HL
         SET 0,A
-        JP NC,hrmf_n11_s
+        JR NC,hrmf_n11_s
         JP hrmf_fx11_s
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_s:
@@ -2937,7 +2966,7 @@ hrmf_near_ldir_s:
         LD H,0xFF
         JR hrmf_ldir_s
 hrmf_far_ldirz_s:
-        JR Z,hrmf_p42_s
+        JP Z,hrmf_p42_s
 hrmf_far_ldir_s:
         LD B,0x0F
         ADD A,A
@@ -3015,7 +3044,9 @@ hrmf_copied_s:
         JP C,hrmf_litz_s
         ADD A,A
         JP C,hrmf_threez_s
-        JP hrmf_one_two_s
+        ADD A,A
+        JP C,hrmf_twoz_s
+        JP hrmf_one_s
 hrmf_p42_s:
         LD A,(HL)
         RRCA
