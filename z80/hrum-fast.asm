@@ -9,8 +9,8 @@
 ;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
 ;           or a call of the byte load); the ZX header adds 14 (its seven
 ;           bytes, one push each).
-; Size:     2385 bytes (default layout); see the table below.
-; Speed:    60.1 T-states per output byte (default layout); see below.
+; Size:     2393 bytes (default layout); see the table below.
+; Speed:    60.06 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP, the stack only
 ;           holds pushed words.
@@ -62,10 +62,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2385 bytes, 16le-zxh = 2407, 8 = 1158, 16be = 2407
-;   speed: 16le 60.1 T/byte, worst file 78.4 T/byte
+;   size:  16le = 2393 bytes, 16le-zxh = 2415, 8 = 1160, 16be = 2415
+;   speed: 16le 60.06 T/byte, worst file 78.4 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 60.1, 8 58.9, 16be 60.3
+;          16le-zxh 60.07, 8 58.72, 16be 60.25
 
 hrmf_depack:
         IF ZXHEADER
@@ -183,7 +183,7 @@ hrmf_b4_a:
         JP C,hrmf_litz_a
 hrmf_match_a:
         ADD A,A
-        JR C,hrmf_threez_a
+        JP C,hrmf_threez_a
 hrmf_one_two_a:
         ADD A,A
         JR C,hrmf_twoz_a
@@ -215,10 +215,6 @@ hrmf_b10_a:
         ADD A,A
         JP C,hrmf_twoz_a
         JP hrmf_one_a
-hrmf_p6_a:
-        POP AF                  ; the other byte of the group
-        JP NC,hrmf_one_two_b
-        JP hrmf_three_b
 hrmf_p7_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_one_b
@@ -251,11 +247,18 @@ hrmf_two_a:
         ADD A,A
         JP C,hrmf_twoz_a
         JP hrmf_one_a
-hrmf_threez_a:
-        JR Z,hrmf_p6_a
-hrmf_three_a:
-        ADD A,A
-        JP C,hrmf_longz_a
+hrmf_p19_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b19_b
+hrmf_p20_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b20_b
+hrmf_p21_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b21_b
+hrmf_p22_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b22_b
 hrmf_three3_a:
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
@@ -321,18 +324,15 @@ hrmf_b22_a:
         ADD A,A
         JP C,hrmf_twoz_a
         JP hrmf_one_a
-hrmf_p19_a:
+hrmf_p6_a:
         POP AF                  ; the other byte of the group
-        JP hrmf_b19_b
-hrmf_p20_a:
-        POP AF                  ; the other byte of the group
-        JP hrmf_b20_b
-hrmf_p21_a:
-        POP AF                  ; the other byte of the group
-        JP hrmf_b21_b
-hrmf_p22_a:
-        POP AF                  ; the other byte of the group
-        JP hrmf_b22_b
+        JP NC,hrmf_one_two_b
+        JP hrmf_three_b
+hrmf_threez_a:
+        JR Z,hrmf_p6_a
+hrmf_three_a:
+        ADD A,A                 ; 011 comes twice as often as 010: it falls
+        JR NC,hrmf_three3_a      ; through, 010 jumps back
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
@@ -466,7 +466,8 @@ hrmf_near_a:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
-        JR hrmf_add_a
+        ADD HL,DE
+        JP (IX)
 hrmf_farz_a:
         JR Z,hrmf_p37_a
 hrmf_far_a:
@@ -866,7 +867,7 @@ hrmf_match_b:
         JP C,hrmf_threez_b
 hrmf_one_two_b:
         ADD A,A
-        JP C,hrmf_twoz_b
+        JR C,hrmf_twoz_b
 hrmf_one_b:
 ; 000: one byte, three bits v: displacement v - 8.
         LD C,0x1F               ; C = 0xF8 + v after three bits
@@ -895,26 +896,6 @@ hrmf_b10_b:
         ADD A,A
         JP C,hrmf_twoz_b
         JP hrmf_one_b
-hrmf_p6_b:
-        IF BIGEND
-        LD C,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD A,(HL)
-        ELSE
-        LD A,(HL)               ; the low byte
-        INC HL
-        LD C,(HL)               ; the high byte, whose bits come first
-        ENDIF
-        INC HL
-        LD B,A
-        RRCA                    ; the low byte's lowest bit waits in F', the
-        EX AF,AF'               ; group's last bit comes out
-        SET 0,B                 ; the low byte waits on the stack, the high
-        PUSH BC                 ; byte's lowest bit as its carry
-        LD A,C
-        SET 0,A
-        JP NC,hrmf_one_two_a
-        JP hrmf_three_a
 hrmf_p7_b:
         IF BIGEND
         LD C,(HL)               ; the high byte, whose bits come first
@@ -1042,88 +1023,6 @@ hrmf_two_b:
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
-        LDI
-        LDI
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JP C,hrmf_litz_b
-        ADD A,A
-        JP C,hrmf_threez_b
-        ADD A,A
-        JP C,hrmf_twoz_b
-        JP hrmf_one_b
-hrmf_threez_b:
-        JR Z,hrmf_p6_b
-hrmf_three_b:
-        ADD A,A
-        JP C,hrmf_longz_b
-hrmf_three3_b:
-; 010: three bytes and a displacement code.
-        ADD A,A                 ; 0 and a byte: byte - 256
-        JR C,hrmf_three_farz_b
-hrmf_three_near_b:
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        LDI
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JP C,hrmf_litz_b
-        ADD A,A
-        JP C,hrmf_threez_b
-        ADD A,A
-        JP C,hrmf_twoz_b
-        JP hrmf_one_b
-hrmf_p16_b:
-        IF BIGEND
-        LD C,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD A,(HL)
-        ELSE
-        LD A,(HL)               ; the low byte
-        INC HL
-        LD C,(HL)               ; the high byte, whose bits come first
-        ENDIF
-        INC HL
-        LD B,A
-        RRCA                    ; the low byte's lowest bit waits in F', the
-        EX AF,AF'               ; group's last bit comes out
-        SET 0,B                 ; the low byte waits on the stack, the high
-        PUSH BC                 ; byte's lowest bit as its carry
-        LD A,C
-        SET 0,A
-        JP NC,hrmf_three_near_a
-        JP hrmf_three_far_a
-hrmf_three_farz_b:
-        JR Z,hrmf_p16_b
-hrmf_three_far_b:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
-        LD B,0x0F               ; B = 0xF0 + h after four bits
-        ADD A,A
-        JR Z,hrmf_p19_b
-hrmf_b19_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p20_b
-hrmf_b20_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p21_b
-hrmf_b21_b:
-        RL B
-        ADD A,A
-        JR Z,hrmf_p22_b
-hrmf_b22_b:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-        ADD HL,DE
-        LDI
         LDI
         LDI
         POP HL
@@ -1290,8 +1189,110 @@ hrmf_p15_b:
         SET 0,A
         JP NC,hrmf_three3_a
         JP hrmf_long_a
+hrmf_three3_b:
+; 010: three bytes and a displacement code.
+        ADD A,A                 ; 0 and a byte: byte - 256
+        JR C,hrmf_three_farz_b
+hrmf_three_near_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JP C,hrmf_litz_b
+        ADD A,A
+        JP C,hrmf_threez_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
+hrmf_p16_b:
+        IF BIGEND
+        LD C,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD A,(HL)
+        ELSE
+        LD A,(HL)               ; the low byte
+        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
+        ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
+        JP NC,hrmf_three_near_a
+        JP hrmf_three_far_a
+hrmf_three_farz_b:
+        JR Z,hrmf_p16_b
+hrmf_three_far_b:                 ; 1, four bits h and a byte: h * 256 + byte - 4096
+        LD B,0x0F               ; B = 0xF0 + h after four bits
+        ADD A,A
+        JP Z,hrmf_p19_b
+hrmf_b19_b:
+        RL B
+        ADD A,A
+        JP Z,hrmf_p20_b
+hrmf_b20_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p21_b
+hrmf_b21_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p22_b
+hrmf_b22_b:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        ADD HL,DE
+        LDI
+        LDI
+        LDI
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JP C,hrmf_litz_b
+        ADD A,A
+        JP C,hrmf_threez_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
+hrmf_p6_b:
+        IF BIGEND
+        LD C,(HL)               ; the high byte, whose bits come first
+        INC HL
+        LD A,(HL)
+        ELSE
+        LD A,(HL)               ; the low byte
+        INC HL
+        LD C,(HL)               ; the high byte, whose bits come first
+        ENDIF
+        INC HL
+        LD B,A
+        RRCA                    ; the low byte's lowest bit waits in F', the
+        EX AF,AF'               ; group's last bit comes out
+        SET 0,B                 ; the low byte waits on the stack, the high
+        PUSH BC                 ; byte's lowest bit as its carry
+        LD A,C
+        SET 0,A
+        JP NC,hrmf_one_two_a
+        JP hrmf_three_a
+hrmf_threez_b:
+        JR Z,hrmf_p6_b
+hrmf_three_b:
+        ADD A,A
+        JR NC,hrmf_three3_b
 hrmf_longz_b:
-        JR Z,hrmf_p15_b
+        JP Z,hrmf_p15_b
 hrmf_long_b:
         ADD A,A
         JP C,hrmf_g1_highz_b
@@ -1595,7 +1596,10 @@ hrmf_near_b:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
-        JR hrmf_add_b
+        ADD HL,DE
+        LD BC,hrmf_chain_b-hrmf_chain_a
+        ADD IX,BC
+        JP (IX)
 hrmf_farz_b:
         JR Z,hrmf_p37_b
 hrmf_far_b:
@@ -2349,7 +2353,7 @@ hrmf_b4_s:
         JP C,hrmf_litz_s
 hrmf_match_s:
         ADD A,A
-        JR C,hrmf_threez_s
+        JP C,hrmf_threez_s
 hrmf_one_two_s:
         ADD A,A
         JR C,hrmf_twoz_s
@@ -2381,15 +2385,6 @@ hrmf_b10_s:
         ADD A,A
         JP C,hrmf_twoz_s
         JP hrmf_one_s
-hrmf_p6_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JR NC,hrmf_one_two_s
-        JP hrmf_three_s
 hrmf_p7_s:
         LD A,(HL)
         RRCA
@@ -2442,11 +2437,38 @@ hrmf_two_s:
         ADD A,A
         JP C,hrmf_twoz_s
         JP hrmf_one_s
-hrmf_threez_s:
-        JR Z,hrmf_p6_s
-hrmf_three_s:
-        ADD A,A
-        JP C,hrmf_longz_s
+hrmf_p19_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b19_s
+hrmf_p20_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b20_s
+hrmf_p21_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b21_s
+hrmf_p22_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b22_s
 hrmf_three3_s:
 ; 010: three bytes and a displacement code.
         ADD A,A                 ; 0 and a byte: byte - 256
@@ -2522,38 +2544,20 @@ hrmf_b22_s:
         ADD A,A
         JP C,hrmf_twoz_s
         JP hrmf_one_s
-hrmf_p19_s:
+hrmf_p6_s:
         LD A,(HL)
         RRCA
         EX AF,AF'               ; the byte's lowest bit in, the old one out
         LD A,(HL)
         INC HL
         SET 0,A
-        JP hrmf_b19_s
-hrmf_p20_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b20_s
-hrmf_p21_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b21_s
-hrmf_p22_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b22_s
+        JP NC,hrmf_one_two_s
+        JP hrmf_three_s
+hrmf_threez_s:
+        JR Z,hrmf_p6_s
+hrmf_three_s:
+        ADD A,A
+        JR NC,hrmf_three3_s
 ; 011: 2-bit groups, the length is 3 plus their sum; the next group comes
 ; while the last was 3, four at most. Each group is a branch of its own,
 ; which points IX into the chain of LDIs for its length.
@@ -2739,7 +2743,8 @@ hrmf_near_s:
         PUSH HL
         LD L,(HL)
         LD H,0xFF
-        JR hrmf_add_s
+        ADD HL,DE
+        JP (IX)
 hrmf_farz_s:
         JR Z,hrmf_p37_s
 hrmf_far_s:
