@@ -9,8 +9,8 @@
 ;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
 ;           or a call of the byte load); the ZX header adds 14 (its seven
 ;           bytes, one push each).
-; Size:     2393 bytes (default layout); see the table below.
-; Speed:    60.06 T-states per output byte (default layout); see below.
+; Size:     2417 bytes (default layout); see the table below.
+; Speed:    59.97 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP, the stack only
 ;           holds pushed words.
@@ -62,10 +62,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2393 bytes, 16le-zxh = 2415, 8 = 1160, 16be = 2415
-;   speed: 16le 60.06 T/byte, worst file 78.4 T/byte
+;   size:  16le = 2417 bytes, 16le-zxh = 2439, 8 = 1169, 16be = 2439
+;   speed: 16le 59.97 T/byte, worst file 78.4 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 60.07, 8 58.72, 16be 60.25
+;          16le-zxh 59.98, 8 58.61, 16be 60.16
 
 hrmf_depack:
         IF ZXHEADER
@@ -624,6 +624,22 @@ hrmf_pd11_a:
         POP AF                  ; the other byte of the group
         JP NC,hrmf_n11_b
         JP hrmf_fx11_b
+hrmf_p42_a:
+        POP AF                  ; the other byte of the group
+        JP NC,hrmf_near_ldir_b
+        JP hrmf_far_ldir_b
+hrmf_p43_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b43_b
+hrmf_p44_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b44_b
+hrmf_p45_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b45_b
+hrmf_p46_a:
+        POP AF                  ; the other byte of the group
+        JP hrmf_b46_b
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_a:
         ADD A,A
@@ -638,7 +654,7 @@ hrmf_far_ldirz_a:
 hrmf_far_ldir_a:
         LD B,0x0F
         ADD A,A
-        JP Z,hrmf_p43_a
+        JR Z,hrmf_p43_a
 hrmf_b43_a:
         RL B
         ADD A,A
@@ -688,7 +704,15 @@ hrmf_ld8l_a:
         LDI
         LDI
         JP PE,hrmf_ld8l_a
-        JR hrmf_copied_a
+        POP HL                  ; the end of a copy in line, no jump to it
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JP C,hrmf_litz_a
+        ADD A,A
+        JP C,hrmf_threez_a
+        ADD A,A
+        JP C,hrmf_twoz_a
+        JP hrmf_one_a
 hrmf_chain_a:
         LDI
         LDI
@@ -715,22 +739,6 @@ hrmf_copied_a:
         ADD A,A
         JP C,hrmf_twoz_a
         JP hrmf_one_a
-hrmf_p42_a:
-        POP AF                  ; the other byte of the group
-        JP NC,hrmf_near_ldir_b
-        JP hrmf_far_ldir_b
-hrmf_p43_a:
-        POP AF                  ; the other byte of the group
-        JP hrmf_b43_b
-hrmf_p44_a:
-        POP AF                  ; the other byte of the group
-        JP hrmf_b44_b
-hrmf_p45_a:
-        POP AF                  ; the other byte of the group
-        JP hrmf_b45_b
-hrmf_p46_a:
-        POP AF                  ; the other byte of the group
-        JP hrmf_b46_b
 ; The copy for the second byte of a group in A: when it runs empty, the
 ; group's last bit comes from C' and the next group is read.
 hrmf_p1_b:
@@ -2006,97 +2014,6 @@ hrmf_pd11_b:
         SET 0,A
         JP NC,hrmf_n11_a
         JP hrmf_fx11_a
-; The displacement code of a match of 16 to 255 bytes, C = the length.
-hrmf_disp_ldir_b:
-        ADD A,A
-        JR C,hrmf_far_ldirz_b
-hrmf_near_ldir_b:
-        PUSH HL
-        LD L,(HL)
-        LD H,0xFF
-        JR hrmf_ldir_b
-hrmf_far_ldirz_b:
-        JP Z,hrmf_p42_b
-hrmf_far_ldir_b:
-        LD B,0x0F
-        ADD A,A
-        JP Z,hrmf_p43_b
-hrmf_b43_b:
-        RL B
-        ADD A,A
-        JP Z,hrmf_p44_b
-hrmf_b44_b:
-        RL B
-        ADD A,A
-        JP Z,hrmf_p45_b
-hrmf_b45_b:
-        RL B
-        ADD A,A
-        JP Z,hrmf_p46_b
-hrmf_b46_b:
-        RL B
-        PUSH HL
-        LD L,(HL)
-        LD H,B
-        LD B,0
-hrmf_ldir_b:                     ; LDIR takes 21 T-states a byte, LDI 16: the
-        ADD HL,DE               ; bits 0 to 2 of the length first, then
-        BIT 0,C                 ; blocks of eight LDIs
-        JR Z,hrmf_ld2_b
-        LDI
-hrmf_ld2_b:
-        BIT 1,C
-        JR Z,hrmf_ld4_b
-        LDI
-        LDI
-hrmf_ld4_b:
-        BIT 2,C
-        JR Z,hrmf_ld8_b
-        LDI
-        LDI
-        LDI
-        LDI
-hrmf_ld8_b:
-        INC C                   ; B is 0: none left after a length below 8
-        DEC C
-        JR Z,hrmf_copied_b
-hrmf_ld8l_b:
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        JP PE,hrmf_ld8l_b
-        JR hrmf_copied_b
-hrmf_chain_b:
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-hrmf_copied_b:
-        POP HL
-        INC HL
-        ADD A,A                 ; 1: a literal
-        JP C,hrmf_litz_b
-        ADD A,A
-        JP C,hrmf_threez_b
-        ADD A,A
-        JP C,hrmf_twoz_b
-        JP hrmf_one_b
 hrmf_p42_b:
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
@@ -2263,6 +2180,105 @@ hrmf_p46_b:
         SET 0,A
         ENDIF
         JP hrmf_b46_a
+; The displacement code of a match of 16 to 255 bytes, C = the length.
+hrmf_disp_ldir_b:
+        ADD A,A
+        JR C,hrmf_far_ldirz_b
+hrmf_near_ldir_b:
+        PUSH HL
+        LD L,(HL)
+        LD H,0xFF
+        JR hrmf_ldir_b
+hrmf_far_ldirz_b:
+        JR Z,hrmf_p42_b
+hrmf_far_ldir_b:
+        LD B,0x0F
+        ADD A,A
+        JR Z,hrmf_p43_b
+hrmf_b43_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p44_b
+hrmf_b44_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p45_b
+hrmf_b45_b:
+        RL B
+        ADD A,A
+        JR Z,hrmf_p46_b
+hrmf_b46_b:
+        RL B
+        PUSH HL
+        LD L,(HL)
+        LD H,B
+        LD B,0
+hrmf_ldir_b:                     ; LDIR takes 21 T-states a byte, LDI 16: the
+        ADD HL,DE               ; bits 0 to 2 of the length first, then
+        BIT 0,C                 ; blocks of eight LDIs
+        JR Z,hrmf_ld2_b
+        LDI
+hrmf_ld2_b:
+        BIT 1,C
+        JR Z,hrmf_ld4_b
+        LDI
+        LDI
+hrmf_ld4_b:
+        BIT 2,C
+        JR Z,hrmf_ld8_b
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_ld8_b:
+        INC C                   ; B is 0: none left after a length below 8
+        DEC C
+        JR Z,hrmf_copied_b
+hrmf_ld8l_b:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        JP PE,hrmf_ld8l_b
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JP C,hrmf_litz_b
+        ADD A,A
+        JP C,hrmf_threez_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
+hrmf_chain_b:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hrmf_copied_b:
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JP C,hrmf_litz_b
+        ADD A,A
+        JP C,hrmf_threez_b
+        ADD A,A
+        JP C,hrmf_twoz_b
+        JP hrmf_one_b
         ELSE
         JP hrmf_loop_s
 ; With 8-bit groups one copy does.
@@ -2961,6 +2977,47 @@ hrmf_pd11_s:
         SET 0,A
         JR NC,hrmf_n11_s
         JP hrmf_fx11_s
+hrmf_p42_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JR NC,hrmf_near_ldir_s
+        JP hrmf_far_ldir_s
+hrmf_p43_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b43_s
+hrmf_p44_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b44_s
+hrmf_p45_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b45_s
+hrmf_p46_s:
+        LD A,(HL)
+        RRCA
+        EX AF,AF'               ; the byte's lowest bit in, the old one out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        JP hrmf_b46_s
 ; The displacement code of a match of 16 to 255 bytes, C = the length.
 hrmf_disp_ldir_s:
         ADD A,A
@@ -2971,23 +3028,23 @@ hrmf_near_ldir_s:
         LD H,0xFF
         JR hrmf_ldir_s
 hrmf_far_ldirz_s:
-        JP Z,hrmf_p42_s
+        JR Z,hrmf_p42_s
 hrmf_far_ldir_s:
         LD B,0x0F
         ADD A,A
-        JP Z,hrmf_p43_s
+        JR Z,hrmf_p43_s
 hrmf_b43_s:
         RL B
         ADD A,A
-        JP Z,hrmf_p44_s
+        JR Z,hrmf_p44_s
 hrmf_b44_s:
         RL B
         ADD A,A
-        JP Z,hrmf_p45_s
+        JR Z,hrmf_p45_s
 hrmf_b45_s:
         RL B
         ADD A,A
-        JP Z,hrmf_p46_s
+        JR Z,hrmf_p46_s
 hrmf_b46_s:
         RL B
         PUSH HL
@@ -3025,7 +3082,15 @@ hrmf_ld8l_s:
         LDI
         LDI
         JP PE,hrmf_ld8l_s
-        JR hrmf_copied_s
+        POP HL
+        INC HL
+        ADD A,A                 ; 1: a literal
+        JP C,hrmf_litz_s
+        ADD A,A
+        JP C,hrmf_threez_s
+        ADD A,A
+        JP C,hrmf_twoz_s
+        JP hrmf_one_s
 hrmf_chain_s:
         LDI
         LDI
@@ -3052,47 +3117,6 @@ hrmf_copied_s:
         ADD A,A
         JP C,hrmf_twoz_s
         JP hrmf_one_s
-hrmf_p42_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP NC,hrmf_near_ldir_s
-        JP hrmf_far_ldir_s
-hrmf_p43_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b43_s
-hrmf_p44_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b44_s
-hrmf_p45_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b45_s
-hrmf_p46_s:
-        LD A,(HL)
-        RRCA
-        EX AF,AF'               ; the byte's lowest bit in, the old one out
-        LD A,(HL)
-        INC HL
-        SET 0,A
-        JP hrmf_b46_s
         ENDIF
 hrmf_end:
         IF ZXHEADER
