@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -137,8 +135,6 @@ struct input {
     bytes data;
 };
 
-bool corpus_present() { return std::filesystem::is_directory(ZIRP_CORPUS_DIR); }
-
 std::vector<input> corpus_inputs() {
     std::vector<input> out;
     for (const std::string &name : zt::corpus_names()) out.push_back({name, zt::corpus_file(name)});
@@ -258,12 +254,6 @@ std::optional<bytes> depacker(const z80::layout &l, const std::string &build, st
     return zt::read_file(bin);
 }
 
-std::string test_name(std::string s) {
-    for (char &ch : s)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return s;
-}
-
 struct depacker_case {
     z80::layout layout;
     std::string build;
@@ -293,8 +283,7 @@ TEST_P(Z80Depacker, RestoresNormallyAndInPlace) {
     const std::optional<bytes> code = depacker(c.layout, c.build, why);
     if (!code && why.starts_with("no source")) GTEST_SKIP() << why;
     ASSERT_TRUE(code) << why;
-    if (c.inputs == input_class::corpus && !corpus_present())
-        GTEST_SKIP() << "no corpus at " << ZIRP_CORPUS_DIR;
+    if (c.inputs == input_class::corpus) ZT_SKIP_WITHOUT_CORPUS();
     const unsigned read_past = z80::allowed_read_past(c.layout.options);
     for (const packed_input &in : packed_inputs(c.inputs, c.layout)) {
         if (!in.p.ok) continue;
@@ -307,7 +296,7 @@ TEST_P(Z80Depacker, RestoresNormallyAndInPlace) {
 INSTANTIATE_TEST_SUITE_P(Builds, Z80Depacker, testing::ValuesIn(depacker_cases()),
                          [](const testing::TestParamInfo<depacker_case> &info) {
                              const depacker_case &c = info.param;
-                             return test_name(c.layout.format + "_" + c.build + "_" + c.layout.name + "_" +
+                             return zt::test_name(c.layout.format + "_" + c.build + "_" + c.layout.name + "_" +
                                               class_name(c.inputs));
                          });
 
@@ -317,7 +306,7 @@ class Z80Margin : public testing::TestWithParam<z80::layout> {};
 
 TEST_P(Z80Margin, IsTheLeastThatSomeBuildNeeds) {
     const z80::layout &l = GetParam();
-    if (!corpus_present()) GTEST_SKIP() << "no corpus at " << ZIRP_CORPUS_DIR;
+    ZT_SKIP_WITHOUT_CORPUS();
     std::vector<bytes> codes;
     for (const std::string &build : z80::builds()) {
         std::string why;
@@ -348,7 +337,7 @@ TEST_P(Z80Margin, IsTheLeastThatSomeBuildNeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Z80Margin, testing::ValuesIn(z80::layouts()),
                          [](const testing::TestParamInfo<z80::layout> &info) {
-                             return test_name(info.param.format + "_" + info.param.name);
+                             return zt::test_name(info.param.format + "_" + info.param.name);
                          });
 
 // What zirp's standard error says after packing, with the run's standard output discarded.
