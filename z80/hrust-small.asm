@@ -2,8 +2,8 @@
 ;
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
-; Clobbers: AF, BC, HL, AF', BC', DE'; with 8-bit groups BC' and DE' keep
-;           all but B' and E'. IX, IY and HL' are left alone.
+; Clobbers: AF, BC, HL, BC'; with 16-bit groups also AF'. IX, IY, DE' and
+;           HL' are left alone.
 ; Stack:    see the figures below; the ZX header waits there until the end.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
@@ -23,20 +23,27 @@
 ;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
 ;           header (16-bit groups, low byte first only).
 ;
-; Bits: A holds the bits of the current group (of its current byte with
-; 16-bit groups) followed by a sentinel 1 that stands where the byte's last
-; bit was; that last bit waits in bit 0 of E'. So the sentinel drops out
-; exactly when the last bit is asked for: the reader then hands out the
-; kept bit and, at a group's end, loads the next group at once.
-; With 16-bit groups, C' holds the group's second byte until its turn and
-; D' counts the two halves. B' is the expandable displacement class's high
-; bits as a sentinel byte: its top zero bits, one per high bit read, end
-; with a 1 that drops out after the last.
+; Bits: A holds the bits of the current byte of the group followed by a
+; sentinel 1 that stands where the byte's last bit was; the whole byte waits
+; in B', and RR B hands out that last bit when the sentinel drops out. So a
+; byte ends exactly when its last bit is asked for, and at a group's end the
+; next group is loaded at once. With 16-bit groups the byte with the later
+; bits waits in A' with carry clear; A' is the spent reservoir, with carry
+; set, when none waits. C' is the expandable displacement class's high bits
+; as a sentinel byte: its top zero bits, one per high bit read, end with a 1
+; that drops out after the last.
+;
+; After the flag 0 and the bits 1x, the rest of the length is 2-bit groups:
+; B counts the groups of 3 after 011 less one, four of them at most, and the
+; length is 3 for each plus the last group; a first group of 0 (01100) opens
+; the three-byte code, the run and the long length. The displacement class
+; of a match sits one above the two-byte match's: C = 0xFD + the class after
+; a length (0 for the expandable class), 0xFC + the class after 001.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 249 bytes, 8 = 237, 16be = 250, 16le-zxh = 283
-;   speed: 129.5 T/byte over the corpus, worst file 187.8 T/byte
+;   size:  16le = 247 bytes, 8 = 240, 16be = 248, 16le-zxh = 281
+;   speed: 125.2 T/byte over the corpus, worst file 180.6 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -53,91 +60,88 @@ hsts_header:                    ; order: the tail bytes are the last 3
         JR NZ,hsts_header
         ENDIF
         EXX
-        LD B,0x7F               ; 2 high bits in the expandable class
+        LD C,0x7F               ; 2 high bits in the expandable class
         EXX
         CALL hsts_load
-hsts_literal:                   ; the first byte is stored as it is, then
-        LDI                     ; each literal (1)
-hsts_main:
+hsts_literal:
+        LDI
+hsts_loop:
         ADD A,A
-        CALL Z,hsts_pop
+        CALL Z,hsts_next
         JR C,hsts_literal
-
-hsts_0:
         ADD A,A
-        CALL Z,hsts_pop
+        CALL Z,hsts_next
         JR NC,hsts_00
-hsts_01:
         ADD A,A
-        CALL Z,hsts_pop
+        CALL Z,hsts_next
         LD BC,3
-        JR NC,hsts_match        ; 010: 3 bytes
-        EX AF,AF'
-        LD A,C
-
-; After 011 the codes go on in pairs of bits: each pair 11 adds 3 (up to
-; 15), the first other pair p ends the count, and the sum is the length
-; (01101 to 01111111111), but 3 stands for 01100. A' keeps the sum.
-hsts_pair:
-        EX AF,AF'
-        LD C,0x7F
-        CALL hsts_getbits       ; C = 0xFC + p
-        EX AF,AF'
-        ADD A,C
-        ADD A,4
-        INC C
-        JR NZ,hsts_v
-        CP 15
-        JR C,hsts_pair
-hsts_v:                         ; A = the sum, B = 0 since LD BC,3
-        LD C,A
-        CP 3
-        JR NZ,hsts_match_x
-        EX AF,AF'               ; 01100
+        JR NC,hsts_push
+hsts_group:
+        CALL hsts_getbits2
+        JP PO,hsts_last
+        JR Z,hsts_zero
+        INC B
+        BIT 2,B
+        JR Z,hsts_group
+        DEC B
+hsts_zero:
+        INC B
+        DJNZ hsts_last
+hsts_special:
         CALL hsts_getbit
-        LD C,0x1F               ; 011001: three bytes, 4 bits
+        LD C,0x1F
         JR C,hsts_4bits
         CALL hsts_getbit
-        LD C,0x10               ; 0110001: a run, 4 bits
+        LD C,0x10
         JR C,hsts_4bits
-        LD C,2                  ; 0110000: 7 bits
+        LD C,2
         CALL hsts_getbits
-        EX AF,AF'
+        LD B,A
         LD A,C
         CP 15
         IF ZXHEADER
         JP Z,hsts_end
         ELSE
-        RET Z                   ; the end marker
+        RET Z
         ENDIF
-        JR NC,hsts_match_x      ; 16 and up: the length itself
-        LD B,C                  ; below 15: the high byte of the length
+        LD A,B
+        LD B,0
+        JR NC,hsts_long_x
+        LD B,C
         LD C,(HL)
         INC HL
-hsts_match_x:
-        EX AF,AF'
-hsts_match:                     ; BC: the length
+hsts_long_x:
+        JR hsts_push
+hsts_last:
+        INC B
+hsts_sum:
+        INC C
+        INC C
+        INC C
+        DJNZ hsts_sum
+hsts_push:
         PUSH BC
+hsts_match:
         LD C,0x7F
-        CALL hsts_getbits       ; C = 0xFC + the class
-        INC C                   ; a match's classes sit one above the
-        JR Z,hsts_far           ; two-byte match's: 11 is the expandable one
-hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
-        INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
-        JR Z,hsts_disp_5
-hsts_byte:                      ; C: the high byte of the displacement
+        CALL hsts_getbits
+        INC C
+        JR Z,hsts_far
+hsts_class:
+        INC C
+        JR Z,hsts_disp5
+hsts_byte:
         LD B,C
         INC C
-        LD C,(HL)               ; flags still from INC C: Z for the class
-        INC HL                  ; that may hold a coded byte
+        LD C,(HL)
+        INC HL
         JR NZ,hsts_copy
-        EX AF,AF'
+        LD B,A
         LD A,C
         CP 0xE0
         JR NC,hsts_coded
-hsts_copy_a:
-        EX AF,AF'
-hsts_copy:                      ; BC: the displacement; the length on the stack
+        LD A,B
+        LD B,0xFF
+hsts_copy:
         EX (SP),HL
         PUSH HL
         LD H,B
@@ -145,80 +149,78 @@ hsts_copy:                      ; BC: the displacement; the length on the stack
         ADD HL,DE
         POP BC
         LDIR
+hsts_tail:
         POP HL
-hsts_next:
-        JR hsts_main
-
+hsts_next_code:
+        JR hsts_loop
+hsts_4bits:
+        CALL hsts_getbits
+        BIT 7,C
+        JR NZ,hsts_three
+        RL C
+        LDIR
+        LD C,11
+        LDIR
+        JR hsts_next_code
 hsts_00:
         CALL hsts_getbit
         LD BC,1
-        JR NC,hsts_1_2
-        INC C                   ; 001: two bytes (INC keeps the carry)
-hsts_1_2:
+        JR NC,hsts_near1
+        INC C
         PUSH BC
-        LD C,0x3F
-        JR NC,hsts_short        ; 000: one byte from 1 to 8 back
-        LD C,0x7F               ; 001: a class of two bits
+        LD C,0x7F
         CALL hsts_getbits
         JR hsts_class
-hsts_disp_5:
+hsts_near1:
+        PUSH BC
+        LD C,0x3F
+        DEFB 0xDA               ; JP C over the next two bytes: carry is clear
+hsts_disp5:
         LD C,0x0F
-hsts_short:                     ; C: the preset of a short displacement
+hsts_near:
         CALL hsts_getbits
         LD B,0xFF
         JR hsts_copy
-
-hsts_far:                       ; the expandable class
+hsts_far:
         EXX
         PUSH BC
         EXX
         POP BC
-        LD C,B
-        CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
-        JR hsts_byte            ; takes 01 for those
-
-hsts_4bits:
         CALL hsts_getbits
-        BIT 7,C                 ; 0xF0 + x is the displacement, x the run's
-        JR NZ,hsts_three
-        RL C                    ; 2x + 12 bytes: 2x + 1 (the preset's 1
-        LDIR                    ; comes back in from carry) and then 11
-        LD C,11
-        LDIR
-        JR hsts_next
+        JR hsts_byte
 
-hsts_coded:                     ; 0xE0 and up: no match after all
-        POP BC                  ; C = 2 after 00110, 3 after 010 and class 01
-        RLCA                    ; (zirp writes the coded byte only there),
-        XOR C                   ; which is the key; 0xFF only for 0xFE after
-        INC A                   ; 00110, the expansion
+hsts_coded:
+        RLCA
+        EX (SP),HL
+        XOR L
+        POP HL
+        INC A
         JR Z,hsts_expand
         SUB 16
         LD C,A
-        EX AF,AF'
-hsts_three:                     ; C: the displacement, 1 to 79 back
-        LD B,(HL)               ; the middle byte is read before anything is
-        INC HL                  ; written, as zirp's reader does
+        LD A,B
+hsts_three:
+        LD B,(HL)
+        INC HL
         PUSH HL
         LD H,0xFF
         LD L,C
         ADD HL,DE
-        LDI                     ; C stays above 0, so B survives
+        LDI
         EX DE,HL
         LD (HL),B
         INC HL
         EX DE,HL
         INC HL
         LDI
-        POP HL
-        JR hsts_next
+        JR hsts_tail
 
-hsts_expand:                    ; 0xFE: one more high bit from now on
-        EX AF,AF'
+hsts_expand:
+        LD A,B
         EXX
-        SRL B
+        SRL C
         EXX
-        JR hsts_next
+        JR hsts_next_code
 
 hsts_end:
         IF ZXHEADER
@@ -246,9 +248,11 @@ hsts_end:
         RET
         ENDIF
 
-hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
+hsts_getbits2:
+        LD C,0x40
+hsts_getbits:
         ADD A,A
-        CALL Z,hsts_pop
+        CALL Z,hsts_next
         RL C
         JR NC,hsts_getbits
         RET
@@ -256,52 +260,34 @@ hsts_getbits:                   ; shifts bits into C until its preset 1 drops ou
 hsts_getbit:
         ADD A,A
         RET NZ
-hsts_pop:                       ; the sentinel dropped out: the kept bit is next
-        EXX
-        LD A,E
-        RRA
+hsts_next:
         IF BITS16
-        LD A,C
-        LD E,A
-        DEC D
-        EXX
-        JR Z,hsts_set           ; first half done: the second byte's turn
-        ELSE
-        EXX
-        ENDIF
-hsts_load:                      ; the next group; carry is kept
-        IF BITS16
+        EX AF,AF'
+        JR NC,hsts_use
+hsts_load:
+        LD A,(HL)
+        INC HL
         IF BIGEND
+        EX AF,AF'
         LD A,(HL)
         INC HL
-        EXX
-        LD E,A
-        EXX
-        LD A,(HL)
-        INC HL
-        EXX
-        LD C,A
-        LD A,E
+        OR A
+        EX AF,AF'
         ELSE
+        OR A
+        EX AF,AF'
         LD A,(HL)
         INC HL
-        EXX
-        LD C,A
-        EXX
-        LD A,(HL)
-        INC HL
-        EXX
-        LD E,A
         ENDIF
-        LD D,1
-        EXX
         ELSE
+hsts_load:
         LD A,(HL)
         INC HL
-        EXX
-        LD E,A
-        EXX
         ENDIF
-hsts_set:
+hsts_use:
+        EXX
+        RR B
+        LD B,A
         SET 0,A
+        EXX
         RET
