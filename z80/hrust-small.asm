@@ -42,8 +42,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 247 bytes, 8 = 240, 16be = 248, 16le-zxh = 281
-;   speed: 125.2 T/byte over the corpus, worst file 180.6 T/byte
+;   size:  16le = 245 bytes, 8 = 238, 16be = 246, 16le-zxh = 279
+;   speed: 125.5 T/byte over the corpus, worst file 181.2 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -93,6 +93,7 @@ hsts_special:
         JR C,hsts_4bits
         CALL hsts_getbit
         LD C,0x10
+        INC B
         JR C,hsts_4bits
         LD C,2
         CALL hsts_getbits
@@ -135,12 +136,11 @@ hsts_byte:
         LD C,(HL)
         INC HL
         JR NZ,hsts_copy
-        LD B,A
+        PUSH AF
         LD A,C
         CP 0xE0
         JR NC,hsts_coded
-        LD A,B
-        LD B,0xFF
+        POP AF
 hsts_copy:
         EX (SP),HL
         PUSH HL
@@ -155,8 +155,7 @@ hsts_next_code:
         JR hsts_loop
 hsts_4bits:
         CALL hsts_getbits
-        BIT 7,C
-        JR NZ,hsts_three
+        DJNZ hsts_three
         RL C
         LDIR
         LD C,11
@@ -181,6 +180,7 @@ hsts_near:
         CALL hsts_getbits
         LD B,0xFF
         JR hsts_copy
+
 hsts_far:
         EXX
         PUSH BC
@@ -191,6 +191,7 @@ hsts_far:
 
 hsts_coded:
         RLCA
+        POP BC
         EX (SP),HL
         XOR L
         POP HL
