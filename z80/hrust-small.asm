@@ -63,8 +63,8 @@ hsts_header:                    ; order: the tail bytes are the last 3
         LD C,0x7F               ; 2 high bits in the expandable class
         EXX
         CALL hsts_load
-hsts_literal:
-        LDI
+hsts_literal:                   ; the first byte is stored as it is, then
+        LDI                     ; each literal (1)
 hsts_loop:
         ADD A,A
         CALL Z,hsts_next
@@ -75,25 +75,27 @@ hsts_loop:
         ADD A,A
         CALL Z,hsts_next
         LD BC,3
-        JR NC,hsts_push
-hsts_group:
-        CALL hsts_getbits2
+        JR NC,hsts_push         ; 010: 3 bytes
+hsts_group:                     ; 011: B = 0, one group of 3 so far
+        CALL hsts_getbits2      ; Z: 0; parity odd: 1 or 2
         JP PO,hsts_last
         JR Z,hsts_zero
         INC B
         BIT 2,B
         JR Z,hsts_group
-        DEC B
+        DEC B                   ; 01111111111: 15, no group after
 hsts_zero:
         INC B
-        DJNZ hsts_last
-hsts_special:
+        DJNZ hsts_last          ; a 0 after more groups of 3: 6, 9, 12
+; 01100, B = 0: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
+; 7 bits v: 15 is the end marker, below 15 the high byte of the length
+; (its low byte follows), 16 and up the length itself.
         CALL hsts_getbit
-        LD C,0x1F
+        LD C,0x1F               ; C = 0xF0 + x, the displacement
         JR C,hsts_4bits
         CALL hsts_getbit
-        LD C,0x10
-        INC B
+        LD C,0x10               ; C = x, the run's
+        INC B                   ; B = 1 for the run
         JR C,hsts_4bits
         LD C,2
         CALL hsts_getbits
@@ -103,7 +105,7 @@ hsts_special:
         IF ZXHEADER
         JP Z,hsts_end
         ELSE
-        RET Z
+        RET Z                   ; the end marker
         ENDIF
         LD A,B
         LD B,0
@@ -113,35 +115,34 @@ hsts_special:
         INC HL
 hsts_long_x:
         JR hsts_push
-hsts_last:
+hsts_last:                      ; the last group; B + 1 groups of 3
         INC B
 hsts_sum:
         INC C
         INC C
         INC C
         DJNZ hsts_sum
-hsts_push:
+hsts_push:                      ; BC: the length
         PUSH BC
-hsts_match:
         LD C,0x7F
-        CALL hsts_getbits
-        INC C
-        JR Z,hsts_far
-hsts_class:
-        INC C
+        CALL hsts_getbits       ; C = 0xFC + the class
+        INC C                   ; a match's classes sit one above the
+        JR Z,hsts_far           ; two-byte match's: 11 is the expandable one
+hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
+        INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
         JR Z,hsts_disp5
-hsts_byte:
+hsts_byte:                      ; C: the high byte of the displacement
         LD B,C
         INC C
-        LD C,(HL)
-        INC HL
+        LD C,(HL)               ; flags still from INC C: Z for the class
+        INC HL                  ; that may hold a coded byte
         JR NZ,hsts_copy
         PUSH AF
         LD A,C
         CP 0xE0
         JR NC,hsts_coded
         POP AF
-hsts_copy:
+hsts_copy:                      ; BC: the displacement; the length on the stack
         EX (SP),HL
         PUSH HL
         LD H,B
@@ -153,61 +154,63 @@ hsts_tail:
         POP HL
 hsts_next_code:
         JR hsts_loop
+
 hsts_4bits:
         CALL hsts_getbits
         DJNZ hsts_three
-        RL C
-        LDIR
+        RL C                    ; 2x + 12 bytes: 2x + 1 (the preset's 1
+        LDIR                    ; comes back in from carry) and then 11
         LD C,11
         LDIR
         JR hsts_next_code
+
 hsts_00:
         CALL hsts_getbit
         LD BC,1
         JR NC,hsts_near1
-        INC C
+        INC C                   ; 001: two bytes, a class of two bits
         PUSH BC
         LD C,0x7F
         CALL hsts_getbits
         JR hsts_class
-hsts_near1:
+hsts_near1:                     ; 000: one byte from 1 to 8 back
         PUSH BC
         LD C,0x3F
         DEFB 0xDA               ; JP C over the next two bytes: carry is clear
 hsts_disp5:
         LD C,0x0F
-hsts_near:
+hsts_near:                      ; C: the preset of a short displacement
         CALL hsts_getbits
         LD B,0xFF
         JR hsts_copy
 
-hsts_far:
+hsts_far:                       ; the expandable class
         EXX
         PUSH BC
         EXX
         POP BC
-        CALL hsts_getbits
-        JR hsts_byte
+        CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
+        JR hsts_byte            ; takes 01 for those
 
-hsts_coded:
-        RLCA
+hsts_coded:                     ; 0xE0 and up: no match after all; A = the
+        RLCA                    ; byte, the reservoir on the stack
         POP BC
-        EX (SP),HL
-        XOR L
-        POP HL
-        INC A
+        EX (SP),HL              ; L = 2 after 00110, 3 after 010 and class
+        XOR L                   ; 01 (zirp writes the coded byte only
+        POP HL                  ; there), which is the key; 0xFF only for
+        INC A                   ; 0xFE after 00110, the expansion
         JR Z,hsts_expand
         SUB 16
         LD C,A
         LD A,B
-hsts_three:
-        LD B,(HL)
-        INC HL
+hsts_three:                     ; C: the displacement, 1 to 79 back
+        LD B,(HL)               ; the middle byte is read before anything is
+        INC HL                  ; written, as zirp's reader does
         PUSH HL
         LD H,0xFF
         LD L,C
         ADD HL,DE
-        LDI
+        LDI                     ; C stays above 0, so B survives
         EX DE,HL
         LD (HL),B
         INC HL
@@ -216,7 +219,7 @@ hsts_three:
         LDI
         JR hsts_tail
 
-hsts_expand:
+hsts_expand:                    ; 0xFE: one more high bit from now on
         LD A,B
         EXX
         SRL C
@@ -249,9 +252,9 @@ hsts_end:
         RET
         ENDIF
 
-hsts_getbits2:
+hsts_getbits2:                  ; two bits: C = 0 to 3
         LD C,0x40
-hsts_getbits:
+hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
         ADD A,A
         CALL Z,hsts_next
         RL C
@@ -261,22 +264,22 @@ hsts_getbits:
 hsts_getbit:
         ADD A,A
         RET NZ
-hsts_next:
+hsts_next:                      ; the sentinel dropped out: the kept bit is next
         IF BITS16
-        EX AF,AF'
+        EX AF,AF'               ; the byte that waits, or the spent reservoir
         JR NC,hsts_use
-hsts_load:
+hsts_load:                      ; the next group
         LD A,(HL)
         INC HL
         IF BIGEND
-        EX AF,AF'
+        EX AF,AF'               ; the high byte came first
         LD A,(HL)
         INC HL
-        OR A
+        OR A                    ; carry clear: it waits
         EX AF,AF'
         ELSE
-        OR A
-        EX AF,AF'
+        OR A                    ; the low byte came first, its bits later;
+        EX AF,AF'               ; carry clear: it waits
         LD A,(HL)
         INC HL
         ENDIF
@@ -286,9 +289,9 @@ hsts_load:
         INC HL
         ENDIF
 hsts_use:
-        EXX
+        EXX                     ; the last bit of the byte before
         RR B
         LD B,A
-        SET 0,A
+        SET 0,A                 ; the sentinel, in place of the kept bit
         EXX
         RET
