@@ -42,8 +42,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 245 bytes, 8 = 238, 16be = 246, 16le-zxh = 279
-;   speed: 125.5 T/byte over the corpus, worst file 181.2 T/byte
+;   size:  16le = 243 bytes, 8 = 236, 16be = 244, 16le-zxh = 277
+;   speed: 129.7 T/byte over the corpus, worst file 188.5 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -69,11 +69,9 @@ hsts_loop:
         ADD A,A
         CALL Z,hsts_next
         JR C,hsts_literal
-        ADD A,A
-        CALL Z,hsts_next
+        CALL hsts_getbit
         JR NC,hsts_00
-        ADD A,A
-        CALL Z,hsts_next
+        CALL hsts_getbit
         LD BC,3
         JR NC,hsts_push         ; 010: 3 bytes
 hsts_group:                     ; 011: B = 0, one group of 3 so far
