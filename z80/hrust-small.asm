@@ -42,8 +42,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 243 bytes, 8 = 236, 16be = 244, 16le-zxh = 277
-;   speed: 129.7 T/byte over the corpus, worst file 188.5 T/byte
+;   size:  16le = 242 bytes, 8 = 235, 16be = 243, 16le-zxh = 276
+;   speed: 129.5 T/byte over the corpus, worst file 188.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -83,8 +83,65 @@ hsts_group:                     ; 011: B = 0, one group of 3 so far
         JR Z,hsts_group
         DEC B                   ; 01111111111: 15, no group after
 hsts_zero:
+        INC B                   ; a 0 after more groups of 3: 6, 9, 12
+        DEC B
+        JR Z,hsts_special       ; 01100
+hsts_last:                      ; the last group; B + 1 groups of 3
         INC B
-        DJNZ hsts_last          ; a 0 after more groups of 3: 6, 9, 12
+hsts_sum:
+        INC C
+        INC C
+        INC C
+        DJNZ hsts_sum
+hsts_push:                      ; BC: the length
+        PUSH BC
+        LD C,0x7F
+        CALL hsts_getbits       ; C = 0xFC + the class
+        INC C                   ; a match's classes sit one above the
+        JR NZ,hsts_class        ; two-byte match's: 11 is the expandable one
+hsts_far:                       ; the expandable class
+        EXX
+        PUSH BC
+        EXX
+        POP BC
+        CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
+        JR hsts_byte            ; takes 01 for those
+hsts_00:
+        CALL hsts_getbit
+        LD BC,1
+        JR NC,hsts_near1
+        INC C                   ; 001: two bytes, a class of two bits
+        PUSH BC
+        LD C,0x7F
+        CALL hsts_getbits
+hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
+        INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
+        JR Z,hsts_disp5
+hsts_byte:                      ; C: the high byte of the displacement
+        LD B,C
+        INC C
+        LD C,(HL)               ; flags still from INC C: Z for the class
+        INC HL                  ; that may hold a coded byte
+        JR NZ,hsts_copy
+        PUSH AF
+        LD A,C
+        CP 0xE0
+        JR NC,hsts_coded
+        POP AF
+hsts_copy:                      ; BC: the displacement; the length on the stack
+        EX (SP),HL
+        PUSH HL
+        LD H,B
+        LD L,C
+        ADD HL,DE
+        POP BC
+        LDIR
+hsts_tail:
+        POP HL
+hsts_next_code:
+        JR hsts_loop
+
+hsts_special:
 ; 01100, B = 0: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
 ; 7 bits v: 15 is the end marker, below 15 the high byte of the length
 ; (its low byte follows), 16 and up the length itself.
@@ -113,45 +170,6 @@ hsts_zero:
         INC HL
 hsts_long_x:
         JR hsts_push
-hsts_last:                      ; the last group; B + 1 groups of 3
-        INC B
-hsts_sum:
-        INC C
-        INC C
-        INC C
-        DJNZ hsts_sum
-hsts_push:                      ; BC: the length
-        PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits       ; C = 0xFC + the class
-        INC C                   ; a match's classes sit one above the
-        JR Z,hsts_far           ; two-byte match's: 11 is the expandable one
-hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
-        INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
-        JR Z,hsts_disp5
-hsts_byte:                      ; C: the high byte of the displacement
-        LD B,C
-        INC C
-        LD C,(HL)               ; flags still from INC C: Z for the class
-        INC HL                  ; that may hold a coded byte
-        JR NZ,hsts_copy
-        PUSH AF
-        LD A,C
-        CP 0xE0
-        JR NC,hsts_coded
-        POP AF
-hsts_copy:                      ; BC: the displacement; the length on the stack
-        EX (SP),HL
-        PUSH HL
-        LD H,B
-        LD L,C
-        ADD HL,DE
-        POP BC
-        LDIR
-hsts_tail:
-        POP HL
-hsts_next_code:
-        JR hsts_loop
 
 hsts_4bits:
         CALL hsts_getbits
@@ -162,15 +180,6 @@ hsts_4bits:
         LDIR
         JR hsts_next_code
 
-hsts_00:
-        CALL hsts_getbit
-        LD BC,1
-        JR NC,hsts_near1
-        INC C                   ; 001: two bytes, a class of two bits
-        PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits
-        JR hsts_class
 hsts_near1:                     ; 000: one byte from 1 to 8 back
         PUSH BC
         LD C,0x3F
@@ -181,14 +190,6 @@ hsts_near:                      ; C: the preset of a short displacement
         CALL hsts_getbits
         LD B,0xFF
         JR hsts_copy
-
-hsts_far:                       ; the expandable class
-        EXX
-        PUSH BC
-        EXX
-        POP BC
-        CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
-        JR hsts_byte            ; takes 01 for those
 
 hsts_coded:                     ; 0xE0 and up: no match after all; A = the
         RLCA                    ; byte, the reservoir on the stack
