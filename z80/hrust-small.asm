@@ -43,7 +43,7 @@
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
 ;   size:  16le = 242 bytes, 8 = 235, 16be = 243, 16le-zxh = 276
-;   speed: 129.5 T/byte over the corpus, worst file 188.3 T/byte
+;   speed: 129.4 T/byte over the corpus, worst file 188.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -164,11 +164,10 @@ hsts_special:
         ENDIF
         LD A,B
         LD B,0
-        JR NC,hsts_long_x
+        JR NC,hsts_push
         LD B,C
         LD C,(HL)
         INC HL
-hsts_long_x:
         JR hsts_push
 
 hsts_4bits:
