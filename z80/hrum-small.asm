@@ -7,8 +7,8 @@
 ; Stack:    6 bytes besides the return address (the match length, then two
 ;           nested calls for bits, or the stream pointer for a copy); the ZX
 ;           header adds 14 (its seven bytes, one push each).
-; Size:     117 bytes (default layout); see the table below.
-; Speed:    122.7 T-states per output byte (default layout); see below.
+; Size:     113 bytes (default layout); see the table below.
+; Speed:    124.7 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -34,10 +34,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 117 bytes, 16le-zxh = 139, 8 = 110, 16be = 118
-;   speed: 16le 122.7 T/byte, worst file 172.5 T/byte
+;   size:  16le = 113 bytes, 16le-zxh = 137, 8 = 106, 16be = 114
+;   speed: 16le 124.7 T/byte, worst file 175.9 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 122.7, 8 119.9, 16be 123.0
+;          16le-zxh 125.0, 8 121.9, 16be 125.0
 
 hrms_depack:
         IF ZXHEADER
@@ -59,7 +59,8 @@ hrms_loop:
 ; read: 0xFF at first, so it is 0 after p and k - 1 at the k-th group.
 ; p = 0, 1, 2 are the matches of 1, 2, 3 bytes (length p + 1); after p = 3
 ; the length is 3 * groups + the last g (3 plus their sum), and a first
-; group of 0 gives the length in a byte instead.
+; group of 0 gives the length in a byte instead. Every way ends at
+; hrms_short with C = length - 1 and B = 0.
         LD B,0xFF
 hrms_group:
         CALL hrms_getbits2      ; Z: 0; parity even: 0 or 3
@@ -68,56 +69,40 @@ hrms_group:
         INC B
         BIT 2,B
         JR Z,hrms_group
-hrms_sum:                       ; after four groups of 3 B = 4 and g = 3
+        DEC B                   ; four groups of 3: g = 3 ends it
+hrms_last:                      ; the last value read: after p, B = 0xFF
+        INC B
+        JR Z,hrms_short
+        DEC C                   ; g - 1, then 3 for each group
+hrms_sum:
         INC C
         INC C
         INC C
         DJNZ hrms_sum
-        JR hrms_push
-hrms_zero:                      ; a 0: p (B = 0xFF), the first group (B = 0)
-        INC B                   ; or a later one
-        JR Z,hrms_short
-        DJNZ hrms_last
-        LD C,(HL)               ; the length byte; 0 ends the stream
-        INC HL
-        INC C
-        DEC C
-        JR NZ,hrms_push
-        IF ZXHEADER
-        POP AF                  ; 0x10 0x10
-        POP AF
-        EX DE,HL                ; the five bytes from the stack, last first
-        LD BC,5
-        ADD HL,BC
-        LD D,H
-        LD E,L
-hrms_tail:
-        DEC HL
-        POP AF
-        LD (HL),A
-        DEC C
-        JR NZ,hrms_tail
-        ENDIF
-        RET
-hrms_last:                      ; the last value read: after p, B = 0
-        INC B
-        JR NZ,hrms_sum
 hrms_short:
-        INC C                   ; p + 1
-hrms_push:
+        INC C                   ; the length; 0 from a length byte of 0 ends
+        IF ZXHEADER             ; the stream
+        JR Z,hrms_end
+        ELSE
+        RET Z
+        ENDIF
         PUSH BC                 ; the length, taken back by the copy
-        DEC B                   ; 0xFF: the high byte of a near displacement
         DEC C
-        JR Z,hrms_near1
+        JR Z,hrms_near1         ; 000: one byte, B = 0
+        DEC B                   ; 0xFF: the high byte of a near displacement
         DEC C
         JR Z,hrms_byte          ; 001: two bytes, displacement byte - 256
 ; 010 and longer: a displacement code, 0 and a byte (byte - 256), or 1, four
-; bits h and a byte (h * 256 + byte - 4096).
-hrms_disp:
+; bits h and a byte (h * 256 + byte - 4096). The four bits are read by the
+; same call as the three of a one-byte match; B tells them apart after it.
         CALL hrms_getbit
         JR NC,hrms_byte
-        LD C,0x1F               ; four bits with a marker: C = 0xF0 + h
+        LD BC,0x011F            ; four bits with a marker: C = 0xF0 + h; B = 1
+        DEFB 0xD2               ; JP NC,nn with carry set: skips the next two
+hrms_near1:                     ; bytes
+        LD C,0x3F               ; three bits with a marker: C = 0xF8 + v
         CALL hrms_getbits
+        DJNZ hrms_copy          ; one-byte match: B = 0xFF, displacement v - 8
         LD B,C
 hrms_byte:
         LD C,(HL)
@@ -132,11 +117,30 @@ hrms_copy:
         LDIR
         POP HL
         JR hrms_loop
-; 000: one byte, three bits v: displacement v - 8.
-hrms_near1:
-        LD C,0x3F               ; three bits with a marker: C = 0xF8 + v
-        CALL hrms_getbits
-        JR hrms_copy
+hrms_zero:                      ; a 0: p (B = 0xFF), the first group (B = 0)
+        INC B                   ; or a later one; all but the first group go
+        DJNZ hrms_last          ; on as the other last values
+        LD C,(HL)               ; the length byte
+        INC HL
+        DEC C
+        JR hrms_short
+        IF ZXHEADER
+hrms_end:
+        POP AF                  ; 0x10 0x10
+        POP AF
+        EX DE,HL                ; the five bytes from the stack, last first
+        LD BC,5
+        ADD HL,BC
+        LD D,H
+        LD E,L
+hrms_tail:
+        DEC HL
+        POP AF
+        LD (HL),A
+        DEC C
+        JR NZ,hrms_tail
+        RET
+        ENDIF
 ; Shifts bits into C until the marker bit, the highest set bit of C on entry,
 ; comes out into carry; from hrms_getbits2, two bits.
 hrms_getbits2:
