@@ -59,11 +59,11 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2549 bytes, 16le-zxh = 2555, 16be = 2550, 8 = 1061 (the
+;   size:  16le = 2554 bytes, 16le-zxh = 2560, 16be = 2555, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 75.85 T/byte, worst file 106.0 T/byte
+;   speed: 16le 75.78 T/byte, worst file 106.0 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 76.03, 16be 76.39, 8 79.63
+;          16le-zxh 75.97, 16be 76.32, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
@@ -510,7 +510,7 @@ hstf_c011_a:
         JR Z,hstf_p_011_a
 hstf_k011_a:
         ADD A,A
-        JR C,hstf_c0111_a
+        JP C,hstf_c0111_a
 hstf_r0110_a:
         ADD A,A
         JP NC,hstf_k01100_a
@@ -530,7 +530,7 @@ hstf_c0111_a:
         JR Z,hstf_p_0111_a
 hstf_k0111_a:
         ADD A,A
-        JR C,hstf_c01111_a
+        JP C,hstf_c01111_a
 hstf_r01110_a:
         LD IX,hstf_copy_end-10      ; 01110: 5 bytes
         JP hstf_disp_a
@@ -1720,7 +1720,7 @@ hstf_c011_b:
         JR Z,hstf_p_011_b
 hstf_k011_b:
         ADD A,A
-        JR C,hstf_c0111_b
+        JP C,hstf_c0111_b
 hstf_r0110_b:
         ADD A,A
         JP NC,hstf_k01100_b
@@ -1772,7 +1772,7 @@ hstf_c0111_b:
         JR Z,hstf_p_0111_b
 hstf_k0111_b:
         ADD A,A
-        JR C,hstf_c01111_b
+        JP C,hstf_c01111_b
 hstf_r01110_b:
         LD IX,hstf_copy_end-10      ; 01110: 5 bytes
         JP hstf_disp_b
@@ -2274,7 +2274,7 @@ hstf_ltail:                     ; B: the 7 bits after 0110000
         LD A,B
         CP 15
         JR Z,hstf_end
-        JR NC,hstf_v_chain      ; 16 and up: the length itself
+        JP NC,hstf_v_chain      ; 16 and up: the length itself
         LD C,(HL)               ; below 15: B is the length's high byte
         INC HL
         POP AF
