@@ -14,6 +14,8 @@
 ;           result). When the end marker's last bit ends a group, the next
 ;           group is loaded all the same: up to 1 byte (8-bit groups) or 2
 ;           bytes (16-bit groups) past the end of the packed file are read.
+;           While a group is loaded, its two bytes may be read twice or the
+;           second before the first; nothing is written in between.
 ; Checks:   none; the stream is taken to be one zirp wrote (no length 0 in
 ;           the long form, at most 6 expansion codes).
 ;
@@ -510,7 +512,7 @@ hstf_c011_a:
         JR Z,hstf_p_011_a
 hstf_k011_a:
         ADD A,A
-        JP C,hstf_c0111_a
+        JR C,hstf_c0111_a
 hstf_r0110_a:
         ADD A,A
         JP NC,hstf_k01100_a
@@ -530,7 +532,7 @@ hstf_c0111_a:
         JR Z,hstf_p_0111_a
 hstf_k0111_a:
         ADD A,A
-        JP C,hstf_c01111_a
+        JR C,hstf_c01111_a
 hstf_r01110_a:
         LD IX,hstf_copy_end-10      ; 01110: 5 bytes
         JP hstf_disp_a
@@ -1720,7 +1722,7 @@ hstf_c011_b:
         JR Z,hstf_p_011_b
 hstf_k011_b:
         ADD A,A
-        JP C,hstf_c0111_b
+        JR C,hstf_c0111_b
 hstf_r0110_b:
         ADD A,A
         JP NC,hstf_k01100_b
@@ -1772,7 +1774,7 @@ hstf_c0111_b:
         JR Z,hstf_p_0111_b
 hstf_k0111_b:
         ADD A,A
-        JP C,hstf_c01111_b
+        JR C,hstf_c01111_b
 hstf_r01110_b:
         LD IX,hstf_copy_end-10      ; 01110: 5 bytes
         JP hstf_disp_b
@@ -2274,7 +2276,7 @@ hstf_ltail:                     ; B: the 7 bits after 0110000
         LD A,B
         CP 15
         JR Z,hstf_end
-        JP NC,hstf_v_chain      ; 16 and up: the length itself
+        JR NC,hstf_v_chain      ; 16 and up: the length itself
         LD C,(HL)               ; below 15: B is the length's high byte
         INC HL
         POP AF
