@@ -512,7 +512,7 @@ hstf_c011_a:
         JR Z,hstf_p_011_a
 hstf_k011_a:
         ADD A,A
-        JR C,hstf_c0111_a
+        JP C,hstf_c0111_a
 hstf_r0110_a:
         ADD A,A
         JP NC,hstf_k01100_a
@@ -532,7 +532,7 @@ hstf_c0111_a:
         JR Z,hstf_p_0111_a
 hstf_k0111_a:
         ADD A,A
-        JR C,hstf_c01111_a
+        JP C,hstf_c01111_a
 hstf_r01110_a:
         LD IX,hstf_copy_end-10      ; 01110: 5 bytes
         JP hstf_disp_a
@@ -1722,7 +1722,7 @@ hstf_c011_b:
         JR Z,hstf_p_011_b
 hstf_k011_b:
         ADD A,A
-        JR C,hstf_c0111_b
+        JP C,hstf_c0111_b
 hstf_r0110_b:
         ADD A,A
         JP NC,hstf_k01100_b
@@ -1774,7 +1774,7 @@ hstf_c0111_b:
         JR Z,hstf_p_0111_b
 hstf_k0111_b:
         ADD A,A
-        JR C,hstf_c01111_b
+        JP C,hstf_c01111_b
 hstf_r01110_b:
         LD IX,hstf_copy_end-10      ; 01110: 5 bytes
         JP hstf_disp_b
@@ -2276,7 +2276,7 @@ hstf_ltail:                     ; B: the 7 bits after 0110000
         LD A,B
         CP 15
         JR Z,hstf_end
-        JR NC,hstf_v_chain      ; 16 and up: the length itself
+        JP NC,hstf_v_chain      ; 16 and up: the length itself
         LD C,(HL)               ; below 15: B is the length's high byte
         INC HL
         POP AF
