@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "support.h"
 #include "z80-harness.h"
@@ -103,6 +104,11 @@ TEST(Z80Harness, ReportsTheFirstFault) {
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
     }
+    // EXX / INC B / EXX / INC IX: B' and IX come back changed, nothing else.
+    const z80::run_result changed =
+        z80::run_depacker(before_return({0xD9, 0x04, 0xD9, 0xDD, 0x23}), packed, data, normal, false, 0);
+    EXPECT_TRUE(changed.ok) << changed.failure;
+    EXPECT_EQ(changed.changed_registers, (std::set<std::string>{"B'", "IX"}));
     // What a depacker may do: read as far past the end as it is allowed, and modify its own code.
     for (const bytes &code : {before_return({0x7E}), with_prefix({0x32, 0x00, 0x02}, copier)}) {
         const z80::run_result allowed = z80::run_depacker(code, packed, data, normal, false, 1);
@@ -275,6 +281,19 @@ void PrintTo(const depacker_case &c, std::ostream *os) {
     *os << c.layout.format << "-" << c.build << "-" << c.layout.name << " on " << class_name(c.inputs);
 }
 
+// What each build's header comment promises to leave alone besides IY (which
+// the harness checks for every run): a caller from BASIC, for one, needs HL'.
+std::set<std::string> left_alone(const z80::layout &l, const std::string &build) {
+    const std::string wide_groups_use_af = l.name == "8" ? " A' F'" : "";
+    std::string kept;
+    if (l.format == "megalz") kept = "IX B' C' D' E' H' L'" + wide_groups_use_af;
+    else if (l.format == "hrum" && build == "fast") kept = "B' C' D' E' H' L'";
+    else if (l.format == "hrum") kept = "IX B' D' E' H' L'" + wide_groups_use_af;
+    else if (l.format == "hrust" && build == "small") kept = "IX D' E' H' L'" + wide_groups_use_af;
+    const std::vector<std::string> names = z80::split_options(kept);
+    return {names.begin(), names.end()};
+}
+
 class Z80Depacker : public testing::TestWithParam<depacker_case> {};
 
 TEST_P(Z80Depacker, RestoresNormallyAndInPlace) {
@@ -290,6 +309,8 @@ TEST_P(Z80Depacker, RestoresNormallyAndInPlace) {
         const z80::case_result r = z80::run_all(*code, in.p, in.in.data, read_past);
         EXPECT_TRUE(r.ok) << in.in.name << " (" << in.in.data.size() << " bytes, packed " << in.p.packed.size()
                           << ", margin " << in.p.margin << "): " << r.failure;
+        for (const std::string &reg : left_alone(c.layout, c.build))
+            EXPECT_FALSE(r.changed_registers.contains(reg)) << in.in.name << ": " << reg << " changed";
     }
 }
 

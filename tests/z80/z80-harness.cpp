@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -258,6 +259,16 @@ run_result run_depacker(const bytes &code, const bytes &packed, const bytes &exp
         } else if (m->reg(regIY) != IY_VALUE) {
             m->fail("IY changed to " + hex(m->reg(regIY), 4));
         }
+        const struct {
+            Z80_REG_T r;
+            const char *high, *low;
+        } kept[] = {{regIX, "IX", "IX"}, {regAF_, "A'", "F'"}, {regBC_, "B'", "C'"}, {regDE_, "D'", "E'"}, {regHL_, "H'", "L'"}};
+        for (const auto &k : kept) {
+            const unsigned before = std::find_if(std::begin(init), std::end(init), [&](const auto &i) { return i.r == k.r; })->v;
+            const unsigned now = m->reg(k.r), differs = (before ^ now) & 0xFFFF;
+            if (differs & 0xFF00) out.changed_registers.insert(k.high);
+            if (differs & 0x00FF) out.changed_registers.insert(k.low);
+        }
     }
     z80ex_destroy(cpu);
     out.ok = m->failure.empty();
@@ -347,6 +358,7 @@ case_result run_all(const bytes &code, const packed_file &p, const bytes &data, 
             c.stack_bytes = r.stack_bytes;
             c.needed_margin = r.needed_margin;
         }
+        c.changed_registers.insert(r.changed_registers.begin(), r.changed_registers.end());
     };
     if (auto normal = normal_placement(data.size(), p.packed.size())) {
         c.normal_ran = true;

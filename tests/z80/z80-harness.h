@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct run_result {
     // The least in-place margin this depacker's own order of reads and writes
     // needs (from this run, whatever the placement).
     long needed_margin = 0;
+    // Of the registers a caller may want kept (IX and the alternate set, byte
+    // by byte: "IX", "A'", "F'", "B'", ... "L'"), those that came back changed.
+    std::set<std::string> changed_registers;
 };
 
 // Runs code (assembled at ORG 0x0200; entry HL = packed file, DE = result;
@@ -87,6 +91,7 @@ struct case_result {
     std::uint64_t tstates = 0;
     unsigned stack_bytes = 0;
     long needed_margin = 0;
+    std::set<std::string> changed_registers;   // over all the runs
     bool normal_ran = false;
 };
 case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past);
