@@ -61,11 +61,11 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2554 bytes, 16le-zxh = 2560, 16be = 2555, 8 = 1061 (the
+;   size:  16le = 2556 bytes, 16le-zxh = 2554, 16be = 2547, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 75.78 T/byte, worst file 106.0 T/byte
+;   speed: 16le 75.26 T/byte, worst file 104.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 75.97, 16be 76.32, 8 79.63
+;          16le-zxh 75.52, 16be 75.88, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
@@ -299,21 +299,26 @@ hstf_rd0_a:
         JR NC,hstf_d00_a
         JR Z,hstf_p_d01_a
 hstf_rd01_a:
-        LD C,(HL)               ; 01: 33 to 256 back, unless 0xE0 and up
+        LD B,A                  ; 01: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
         INC HL
-        LD B,0xFF
-        BIT 7,C
-        JR Z,hstf_copyf_a
-        BIT 6,C
-        JR Z,hstf_copyf_a
-        BIT 5,C
-        JR Z,hstf_copyf_a
-        OR A                    ; NZ: going on in the copy for byte 1
-        PUSH AF                 ; a three-byte code, odd displacement
-        LD A,C
+        CP 0xE0
+        JR NC,hstf_rd01t_a
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        OR A                    ; NZ: the copy ends in the copy for byte 1
+        ADD HL,DE
+        JP (IX)
+hstf_rd01t_a:                 ; a three-byte code, odd displacement
         RLCA
         XOR 3
-        JP hstf_three_a
+        SUB 15
+        LD C,A
+        LD A,B
+        OR A                    ; NZ: going on in the copy for byte 1
+        JP hstf_three
 hstf_d00s_a:
         OR A                    ; NZ: the copy ends in the copy for byte 1
 hstf_d00_a:                           ; 00: 257 to 512 back
@@ -363,12 +368,9 @@ hstf_r_e4_a:
         JR Z,hstf_p_e5_a
 hstf_r_e5_a:
         RL C
-        LD B,0xFF
-hstf_copyf_a:
         OR A                    ; NZ: the copy ends in the copy for byte 1
-hstf_copy_a:                          ; BC: the displacement
         PUSH HL
-        LD H,B
+        LD H,0xFF
         LD L,C
         ADD HL,DE
         JP (IX)
@@ -1075,21 +1077,26 @@ hstf_rd0_b:
         JR NC,hstf_d00_b
         JR Z,hstf_p_d01_b
 hstf_rd01_b:
-        LD C,(HL)               ; 01: 33 to 256 back, unless 0xE0 and up
+        LD B,A                  ; 01: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
         INC HL
-        LD B,0xFF
-        BIT 7,C
-        JR Z,hstf_copyf_b
-        BIT 6,C
-        JR Z,hstf_copyf_b
-        BIT 5,C
-        JR Z,hstf_copyf_b
-        CP A                    ; Z: going on in the copy for byte 2
-        PUSH AF                 ; a three-byte code, odd displacement
-        LD A,C
+        CP 0xE0
+        JR NC,hstf_rd01t_b
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        CP A                    ; Z: the copy ends in the copy for byte 2
+        ADD HL,DE
+        JP (IX)
+hstf_rd01t_b:                 ; a three-byte code, odd displacement
         RLCA
         XOR 3
-        JP hstf_three_a
+        SUB 15
+        LD C,A
+        LD A,B
+        CP A                    ; Z: going on in the copy for byte 2
+        JP hstf_three
 hstf_d00s_b:
 hstf_d00_b:                           ; 00: 257 to 512 back
         LD C,(HL)
@@ -1187,12 +1194,9 @@ hstf_r_e4_b:
         JR Z,hstf_p_e5_b
 hstf_r_e5_b:
         RL C
-        LD B,0xFF
         CP A                    ; Z: the copy ends in the copy for byte 2
-hstf_copyf_b:
-hstf_copy_b:                          ; BC: the displacement
         PUSH HL
-        LD H,B
+        LD H,0xFF
         LD L,C
         ADD HL,DE
         JP (IX)
@@ -1230,6 +1234,11 @@ hstf_p_e1_b:
         ENDIF
         JP hstf_r_e1_a
 hstf_p_e2_b:
+        IF BIGEND+ZXHEADER
+        CALL hstf_ld1           ; the next group, the low byte pushed
+        PUSH AF
+        CALL hstf_ld2
+        ELSE
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
@@ -1260,6 +1269,7 @@ hstf_p_e2_b:
         LD A,(HL)
         INC HL
         SET 0,A
+        ENDIF
         ENDIF
         JP hstf_r_e2_a
 hstf_p_e3_b:
