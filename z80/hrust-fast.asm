@@ -46,30 +46,33 @@
 ; Code that reads no bits is shared by both copies: the runs of LDIs, the
 ; three-byte code, the expansion code, the long lengths and the literal
 ; runs. The copy that jumps there sets Z for the second byte and NZ for the
-; first (OR A or CP A, which leave A alone); LDI, LDIR and ADD HL keep Z,
+; first (OR A or CP A, which leave A alone, where the last flags do not
+; already say NZ); LDI, LDIR and ADD HL keep Z,
 ; and the shared code goes back to the copy that Z tells.
 ; With 8-bit groups there is one copy: every byte's end loads a group, whose
 ; lowest bit waits in A', and CALL Z costs less.
 ;
 ; Matches: the length code sets IX to the place in a run of LDIs that
-; copies that many bytes (up to 64; longer ones take LDIR, with the length
-; in HL'); the displacement code then only computes the source and jumps
-; there. Literal runs use the same run of LDIs, with the stream pointer
+; copies that many bytes (up to 42 with 16-bit groups, the longest literal
+; run, and 127 with 8-bit ones; longer ones take LDIR, with the count in HL':
+; with 16-bit groups LDIR copies all but the last 42 bytes and the run of
+; LDIs the rest); the displacement code then only computes the source and
+; jumps there. Literal runs use the same run of LDIs, with the stream pointer
 ; after the run stacked for its end. The expandable class's high bits are
 ; read by an unrolled run of steps; DE' holds the step to enter in the first
 ; copy and BC' in the second, one step earlier for each expansion code.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2556 bytes, 16le-zxh = 2554, 16be = 2547, 8 = 1061 (the
+;   size:  16le = 2518 bytes, 16le-zxh = 2516, 16be = 2509, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 75.26 T/byte, worst file 104.8 T/byte
+;   speed: 16le 75.14 T/byte, worst file 104.5 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 75.52, 16be 75.88, 8 79.63
+;          16le-zxh 75.41, 16be 75.77, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
-HSTF_CHAIN EQU 64              ; the longest match the run of LDIs copies
+HSTF_CHAIN EQU 42              ; the longest match the run of LDIs copies
 hstf_depack:
         IF BITS16
         IF ZXHEADER
@@ -258,8 +261,7 @@ hstf_k00110_a:
         LD B,C
         INC B
         INC B
-        JR Z,hstf_expand_a
-        OR A                    ; NZ: going on in the copy for byte 1
+        JR Z,hstf_expand_a      ; NZ stays: going on in the copy for byte 1
         PUSH AF                 ; a three-byte code with an even displacement
         LD A,C
         RLCA
@@ -302,22 +304,20 @@ hstf_rd01_a:
         LD B,A                  ; 01: 33 to 256 back, unless 0xE0 and up;
         LD A,(HL)               ; the bits wait in B while A tests the byte
         INC HL
-        CP 0xE0
-        JR NC,hstf_rd01t_a
+        CP 0xE0                 ; below: NZ, the copy ends in the copy for
+        JR NC,hstf_rd01t_a      ; byte 1
         PUSH HL
         LD H,0xFF
         LD L,A
         LD A,B
-        OR A                    ; NZ: the copy ends in the copy for byte 1
         ADD HL,DE
         JP (IX)
 hstf_rd01t_a:                 ; a three-byte code, odd displacement
         RLCA
         XOR 3
-        SUB 15
+        SUB 15                  ; NZ: going on in the copy for byte 1
         LD C,A
         LD A,B
-        OR A                    ; NZ: going on in the copy for byte 1
         JP hstf_three
 hstf_d00s_a:
         OR A                    ; NZ: the copy ends in the copy for byte 1
@@ -367,8 +367,7 @@ hstf_r_e4_a:
         ADD A,A
         JR Z,hstf_p_e5_a
 hstf_r_e5_a:
-        RL C
-        OR A                    ; NZ: the copy ends in the copy for byte 1
+        RL C                    ; NZ: the copy ends in the copy for byte 1
         PUSH HL
         LD H,0xFF
         LD L,C
@@ -491,8 +490,7 @@ hstf_r_s3_a:
         ADD A,A
         JR Z,hstf_p_s4_a
 hstf_r_s4_a:
-        RL C
-        OR A                    ; NZ: going on in the copy for byte 1
+        RL C                    ; NZ: going on in the copy for byte 1
         JP hstf_three
 hstf_p_s1_a:
         POP AF                  ; the low byte of the group
@@ -2184,28 +2182,6 @@ hstf_copy_chain:
         LDI
         LDI
         LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
 hstf_copy_end:
         POP HL                  ; every copy ends in the next code's first
 hstf_next:                      ; bits, in the copy that Z tells
@@ -2226,8 +2202,8 @@ hstf_long:                      ; HL: the source, the stream pointer stacked
         PUSH HL
         EXX
         POP BC
-        LDIR
-        JP hstf_copy_end
+        LDIR                    ; all but the last HSTF_CHAIN bytes, those
+        JP hstf_copy_chain      ; through the run of LDIs
 ; Rarer codes, shared by both copies: Z (set before by the copy that was
 ; running) tells where to go on.
 hstf_three_a:                   ; A: the coded byte, rotated and keyed
@@ -2287,10 +2263,17 @@ hstf_ltail:                     ; B: the 7 bits after 0110000
         CP 15
         JR Z,hstf_end
         JP NC,hstf_v_chain      ; 16 and up: the length itself
-        LD C,(HL)               ; below 15: B is the length's high byte
+        OR A                    ; below 15: B is the length's high byte
+        LD A,(HL)
         INC HL
+        JR Z,hstf_v_chain       ; 0: the low byte as a 7-bit length
+        SUB HSTF_CHAIN
+        LD C,A
+        JR NC,hstf_l_nb
+        DEC B
+hstf_l_nb:
         POP AF
-        PUSH BC                 ; the length waits in HL'
+        PUSH BC                 ; the length less HSTF_CHAIN waits in HL'
         EXX
         POP HL
         EXX
@@ -2310,10 +2293,11 @@ hstf_v_chain:                   ; 16 to HSTF_CHAIN bytes: into the run of LDIs
         ADD IX,BC
         JR hstf_disp_z
 hstf_v_long:                    ; longer: through LDIR
+        SUB HSTF_CHAIN
         LD C,A
         LD B,0
         POP AF
-        PUSH BC                 ; the length waits in HL'
+        PUSH BC                 ; the length less HSTF_CHAIN waits in HL'
         EXX
         POP HL
         EXX
