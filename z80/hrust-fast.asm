@@ -1476,9 +1476,25 @@ hstf_p_h6_b:
         ENDIF
         JP hstf_r_h6_a
 hstf_p_h7_b:
+        IF BIGEND+ZXHEADER
         CALL hstf_ld1           ; the next group, the low byte pushed
         PUSH AF
         CALL hstf_ld2
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        LD A,C
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,C
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hstf_r_h7_a
 hstf_p_h8_b:
         CALL hstf_ld1           ; the next group, the low byte pushed
