@@ -64,11 +64,11 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2518 bytes, 16le-zxh = 2516, 16be = 2509, 8 = 1061 (the
+;   size:  16le = 2517 bytes, 16le-zxh = 2507, 16be = 2500, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 75.14 T/byte, worst file 104.5 T/byte
+;   speed: 16le 75.02 T/byte, worst file 104.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 75.41, 16be 75.77, 8 79.63
+;          16le-zxh 75.33, 16be 75.69, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
@@ -108,6 +108,63 @@ hstf_header:                    ; order: the tail bytes are the last 3
         LD A,C
         SET 0,A
         LDI                     ; the first byte is stored as it is
+        JR hstf_main_a
+; ---- shared by both copies: the run of LDIs, whose end goes on with the
+; first bits of the next code; in the copy for the first byte by falling
+; into it
+hstf_next_b:
+        ADD A,A
+        JP C,hstf_litchk_b
+        ADD A,A
+        JP C,hstf_c01_b
+        JP hstf_r00_b
+hstf_copy_chain:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hstf_copy_end:
+        POP HL                  ; every copy ends in the next code's first
+hstf_next:                      ; bits, in the copy that Z tells
+        JR Z,hstf_next_b
 ; ---- the copy for the first byte of a group in A
 hstf_main_a:
         ADD A,A                 ; the code's first bit
@@ -2101,7 +2158,7 @@ hstf_finish:
         ENDIF
         RET
 ; ---- shared by both copies: the group load of the rarer stubs (the byte to
-; wait on the stack is pushed between the two calls), the runs of LDIs
+; wait on the stack is pushed between the two calls)
 hstf_ld1:                       ; AF = the low byte with its sentinel, the
         IF BIGEND               ; high byte's lowest bit as its carry
         LD A,(HL)
@@ -2155,64 +2212,6 @@ hstf_ldbc:                      ; B = the low byte with its sentinel, C =
         LD A,C
         SET 0,A
         RET
-hstf_copy_chain:
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-hstf_copy_end:
-        POP HL                  ; every copy ends in the next code's first
-hstf_next:                      ; bits, in the copy that Z tells
-        JR Z,hstf_next_b
-        ADD A,A
-        JP C,hstf_litchk_a
-        ADD A,A
-        JP C,hstf_c01_a
-        JP hstf_r00_a
-hstf_next_b:
-        ADD A,A
-        JP C,hstf_litchk_b
-        ADD A,A
-        JP C,hstf_c01_b
-        JP hstf_r00_b
 hstf_long:                      ; HL: the source, the stream pointer stacked
         EXX
         PUSH HL
