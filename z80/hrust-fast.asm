@@ -64,11 +64,11 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2517 bytes, 16le-zxh = 2507, 16be = 2500, 8 = 1061 (the
+;   size:  16le = 2507 bytes, 16le-zxh = 2497, 16be = 2490, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 75.02 T/byte, worst file 104.3 T/byte
+;   speed: 16le 74.93 T/byte, worst file 104.3 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 75.33, 16be 75.69, 8 79.63
+;          16le-zxh 75.24, 16be 75.60, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
@@ -2276,28 +2276,10 @@ hstf_run_calc:                  ; n = 2x + 12 bytes from the stream through
 hstf_ltail:                     ; B: the 7 bits after 0110000
         LD A,B
         CP 15
+        JR C,hstf_lhigh         ; below 15: B is the length's high byte
         JR Z,hstf_end
-        JP NC,hstf_v_chain      ; 16 and up: the length itself
-        OR A                    ; below 15: B is the length's high byte
-        LD A,(HL)
-        INC HL
-        JR Z,hstf_v_chain       ; 0: the low byte as a 7-bit length
-        SUB HSTF_CHAIN
-        LD C,A
-        JR NC,hstf_l_nb
-        DEC B
-hstf_l_nb:
-        POP AF
-        PUSH BC                 ; the length less HSTF_CHAIN waits in HL'
-        EXX
-        POP HL
-        EXX
-        LD IX,hstf_long
-hstf_disp_z:
-        JP Z,hstf_disp_b
-        JP hstf_disp_a
 hstf_v_chain:                   ; 16 to HSTF_CHAIN bytes: into the run of LDIs
-        CP HSTF_CHAIN+1              ; too, 2n bytes before its end
+        CP HSTF_CHAIN+1         ; too, 2n bytes before its end
         JR NC,hstf_v_long
         ADD A,A
         NEG
@@ -2306,11 +2288,24 @@ hstf_v_chain:                   ; 16 to HSTF_CHAIN bytes: into the run of LDIs
         POP AF
         LD IX,hstf_copy_end
         ADD IX,BC
-        JR hstf_disp_z
+hstf_disp_z:
+        JP Z,hstf_disp_b
+        JP hstf_disp_a
+hstf_lhigh:
+        OR A
+        LD A,(HL)
+        INC HL
+        JR Z,hstf_v_chain       ; 0: the low byte as a 7-bit length
+        SUB HSTF_CHAIN
+        LD C,A
+        JR NC,hstf_l_nb
+        DEC B
+        JR hstf_l_nb
 hstf_v_long:                    ; longer: through LDIR
         SUB HSTF_CHAIN
         LD C,A
         LD B,0
+hstf_l_nb:
         POP AF
         PUSH BC                 ; the length less HSTF_CHAIN waits in HL'
         EXX
