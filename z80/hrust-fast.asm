@@ -64,9 +64,9 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2507 bytes, 16le-zxh = 2497, 16be = 2490, 8 = 1061 (the
+;   size:  16le = 2523 bytes, 16le-zxh = 2497, 16be = 2490, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 74.93 T/byte, worst file 104.3 T/byte
+;   speed: 16le 74.86 T/byte, worst file 104.2 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
 ;          16le-zxh 75.24, 16be 75.60, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
@@ -1073,9 +1073,25 @@ hstf_p_t4_b:
         CALL hstf_ld2
         JP hstf_r_t4_a
 hstf_p_t5_b:
+        IF BIGEND+ZXHEADER
         CALL hstf_ld1           ; the next group, the low byte pushed
         PUSH AF
         CALL hstf_ld2
+        ELSE
+        LD B,(HL)               ; the low byte
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        LD A,B
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,B
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hstf_r_t5_a
 
 hstf_k00110_b:
@@ -2128,9 +2144,25 @@ hstf_r_rn_b:
         CP A                    ; Z: going on in the copy for byte 2
         JP hstf_run_calc
 hstf_p_rn_b:
+        IF BIGEND+ZXHEADER
         CALL hstf_ld1           ; the next group, the low byte pushed
         PUSH AF
         CALL hstf_ld2
+        ELSE
+        LD B,(HL)               ; the low byte
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        LD A,B
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,B
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hstf_r_rn_a
 hstf_finish:
         IF ZXHEADER
