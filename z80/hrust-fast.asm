@@ -64,11 +64,11 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2523 bytes, 16le-zxh = 2497, 16be = 2490, 8 = 1061 (the
+;   size:  16le = 2553 bytes, 16le-zxh = 2527, 16be = 2520, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 74.86 T/byte, worst file 104.2 T/byte
+;   speed: 16le 74.60 T/byte, worst file 103.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 75.24, 16be 75.60, 8 79.63
+;          16le-zxh 74.98, 16be 75.33, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
@@ -263,7 +263,6 @@ hstf_r_t4_a:
         JR Z,hstf_p_t5_a
 hstf_r_t5_a:
         RL C
-hstf_copy2_ff_a:
         LD B,0xFF
 hstf_copy2_a:                         ; BC: the displacement of a two-byte match
         PUSH HL
@@ -306,25 +305,6 @@ hstf_p_t5_a:
         POP AF                  ; the low byte of the group
         JP hstf_r_t5_b
 
-hstf_k00110_a:
-        LD C,(HL)               ; 00110: 33 to 256 back, unless 0xE0 and up
-        INC HL
-        BIT 7,C
-        JR Z,hstf_copy2_ff_a
-        BIT 6,C
-        JR Z,hstf_copy2_ff_a
-        BIT 5,C
-        JR Z,hstf_copy2_ff_a
-        LD B,C
-        INC B
-        INC B
-        JR Z,hstf_expand_a      ; NZ stays: going on in the copy for byte 1
-        PUSH AF                 ; a three-byte code with an even displacement
-        LD A,C
-        RLCA
-        XOR 2
-        JP hstf_three_a
-
 hstf_k0010_a:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
         JR Z,hstf_p_0010x_a
@@ -338,6 +318,38 @@ hstf_r0010x_a:
 hstf_p_0010x_a:
         POP AF                  ; the low byte of the group
         JP hstf_r0010x_b
+
+hstf_k00110_a:
+        LD B,A                  ; 00110: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
+        INC HL
+        CP 0xE0
+        JR NC,hstf_k00110t_a
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        ADD A,A                 ; the next code's first bits, read here
+        JP C,hstf_litchk_a
+        ADD A,A
+        JP C,hstf_c01_a
+        JP hstf_r00_a
+hstf_k00110e_a:
+        LD A,B
+        JR hstf_expand_a
+hstf_k00110t_a:
+        CP 0xFE
+        JR Z,hstf_k00110e_a
+        RLCA                    ; a three-byte code with an even displacement
+        XOR 2
+        SUB 15                  ; NZ: going on in the copy for byte 1
+        LD C,A
+        LD A,B
+        JP hstf_three
 
 hstf_expand_a:                        ; 0xFE: one more high bit from now on
         OR A                    ; NZ: going on in the copy for byte 1
@@ -977,7 +989,6 @@ hstf_r_t4_b:
         JR Z,hstf_p_t5_b
 hstf_r_t5_b:
         RL C
-hstf_copy2_ff_b:
         LD B,0xFF
 hstf_copy2_b:                         ; BC: the displacement of a two-byte match
         PUSH HL
@@ -1095,24 +1106,37 @@ hstf_p_t5_b:
         JP hstf_r_t5_a
 
 hstf_k00110_b:
-        LD C,(HL)               ; 00110: 33 to 256 back, unless 0xE0 and up
+        LD B,A                  ; 00110: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
         INC HL
-        BIT 7,C
-        JP Z,hstf_copy2_ff_b
-        BIT 6,C
-        JP Z,hstf_copy2_ff_b
-        BIT 5,C
-        JP Z,hstf_copy2_ff_b
-        LD B,C
-        INC B
-        INC B
-        JR Z,hstf_expand_b
-        CP A                    ; Z: going on in the copy for byte 2
-        PUSH AF                 ; a three-byte code with an even displacement
-        LD A,C
-        RLCA
+        CP 0xE0
+        JR NC,hstf_k00110t_b
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        ADD A,A                 ; the next code's first bits, read here
+        JP C,hstf_litchk_b
+        ADD A,A
+        JP C,hstf_c01_b
+        JP hstf_r00_b
+hstf_k00110e_b:
+        LD A,B
+        JR hstf_expand_b
+hstf_k00110t_b:
+        CP 0xFE
+        JR Z,hstf_k00110e_b
+        RLCA                    ; a three-byte code with an even displacement
         XOR 2
-        JP hstf_three_a
+        SUB 15
+        LD C,A
+        LD A,B
+        CP A                    ; Z: going on in the copy for byte 2
+        JP hstf_three
 
 hstf_k0010_b:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
@@ -2253,10 +2277,6 @@ hstf_long:                      ; HL: the source, the stream pointer stacked
         JP hstf_copy_chain      ; through the run of LDIs
 ; Rarer codes, shared by both copies: Z (set before by the copy that was
 ; running) tells where to go on.
-hstf_three_a:                   ; A: the coded byte, rotated and keyed
-        SUB 15
-        LD C,A
-        POP AF
 hstf_three:                     ; C: the displacement, 1 to 79 back
         LD B,(HL)               ; the middle byte is read before anything is
         INC HL                  ; written, as zirp's reader does
@@ -2347,8 +2367,9 @@ hstf_l_nb:
         JR hstf_disp_z
 hstf_end:
         POP AF
-        JP Z,hstf_finish        ; the second byte was running: nothing waits
+        JR Z,hstf_end_b         ; the second byte was running: nothing waits
         POP AF                  ; the low byte that waited
+hstf_end_b:
         JP hstf_finish
         ELSE
 hst8_depack:
