@@ -43,7 +43,7 @@
 ; the stubs of the more frequent bits, through hstf_ldbc or hstf_ld1 and
 ; hstf_ld2 in the others (in line in more of them with the default layout,
 ; where there is room).
-; Code that reads no bits is shared by both copies: the runs of LDIs, the
+; Code that reads no bits is shared by both copies: the run of LDIs, the
 ; three-byte code, the expansion code, the long lengths and the literal
 ; runs. The copy that jumps there sets Z for the second byte and NZ for the
 ; first (OR A or CP A, which leave A alone, where the last flags do not
@@ -64,11 +64,11 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2553 bytes, 16le-zxh = 2527, 16be = 2520, 8 = 1061 (the
+;   size:  16le = 2560 bytes, 16le-zxh = 2534, 16be = 2527, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 74.60 T/byte, worst file 103.8 T/byte
+;   speed: 16le 74.40 T/byte, worst file 103.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 74.98, 16be 75.33, 8 79.63
+;          16le-zxh 74.78, 16be 75.14, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
@@ -635,8 +635,10 @@ hstf_kq1_a:
         ADD A,A
         JR Z,hstf_p_q1b_a
 hstf_rq1b_a:
+        JR C,hstf_rq1c_a
         LD IX,hstf_copy_end-16
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq1c_a:
         ADD A,A                 ; 11: 9 bytes and up
         JR C,hstf_cq2_a
 hstf_rq2_a:
@@ -663,8 +665,10 @@ hstf_kq2_a:
         ADD A,A
         JR Z,hstf_p_q3b_a
 hstf_rq3b_a:
+        JR C,hstf_rq3c_a
         LD IX,hstf_copy_end-22
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq3c_a:
         ADD A,A                 ; 11: 12 bytes and up
         JR C,hstf_cq4_a
 hstf_rq4_a:
@@ -1962,8 +1966,10 @@ hstf_kq1_b:
         ADD A,A
         JR Z,hstf_p_q1b_b
 hstf_rq1b_b:
+        JR C,hstf_rq1c_b
         LD IX,hstf_copy_end-16
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq1c_b:
         ADD A,A                 ; 11: 9 bytes and up
         JR C,hstf_cq2_b
 hstf_rq2_b:
@@ -2028,8 +2034,10 @@ hstf_kq2_b:
         ADD A,A
         JR Z,hstf_p_q3b_b
 hstf_rq3b_b:
+        JR C,hstf_rq3c_b
         LD IX,hstf_copy_end-22
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq3c_b:
         ADD A,A                 ; 11: 12 bytes and up
         JR C,hstf_cq4_b
 hstf_rq4_b:
@@ -2349,15 +2357,14 @@ hstf_lhigh:
         INC HL
         JR Z,hstf_v_chain       ; 0: the low byte as a 7-bit length
         SUB HSTF_CHAIN
-        LD C,A
         JR NC,hstf_l_nb
         DEC B
         JR hstf_l_nb
 hstf_v_long:                    ; longer: through LDIR
         SUB HSTF_CHAIN
-        LD C,A
         LD B,0
 hstf_l_nb:
+        LD C,A
         POP AF
         PUSH BC                 ; the length less HSTF_CHAIN waits in HL'
         EXX
