@@ -64,11 +64,11 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2560 bytes, 16le-zxh = 2534, 16be = 2527, 8 = 1061 (the
+;   size:  16le = 2560 bytes, 16le-zxh = 2543, 16be = 2536, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 74.40 T/byte, worst file 103.8 T/byte
+;   speed: 16le 74.33 T/byte, worst file 103.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 74.78, 16be 75.14, 8 79.63
+;          16le-zxh 74.68, 16be 75.04, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
@@ -618,8 +618,10 @@ hstf_rq0_a:
         ADD A,A
         JR Z,hstf_p_q0b_a
 hstf_rq0b_a:
+        JR C,hstf_rq0c_a
         LD IX,hstf_copy_end-12
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq0c_a:
         LD IX,hstf_copy_end-14
         JP hstf_disp_a
 hstf_p_q0b_a:
@@ -645,8 +647,10 @@ hstf_rq2_a:
         ADD A,A
         JR Z,hstf_p_q2b_a
 hstf_rq2b_a:
+        JR C,hstf_rq2c_a
         LD IX,hstf_copy_end-18
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq2c_a:
         LD IX,hstf_copy_end-20
         JP hstf_disp_a
 hstf_p_q1b_a:
@@ -695,8 +699,10 @@ hstf_kq4_a:
         ADD A,A
         JR Z,hstf_p_q5b_a
 hstf_rq5b_a:
+        JR C,hstf_rq5c_a
         LD IX,hstf_copy_end-28
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq5c_a:
         LD IX,hstf_copy_end-30
         JP hstf_disp_a
 hstf_p_q5b_a:
@@ -1932,8 +1938,10 @@ hstf_rq0_b:
         ADD A,A
         JR Z,hstf_p_q0b_b
 hstf_rq0b_b:
+        JR C,hstf_rq0c_b
         LD IX,hstf_copy_end-12
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq0c_b:
         LD IX,hstf_copy_end-14
         JP hstf_disp_b
 hstf_p_q0b_b:
@@ -2004,28 +2012,8 @@ hstf_p_q2b_b:
         PUSH BC
         JP hstf_rq2b_a
 hstf_p_q2_b:
-        IF BIGEND+ZXHEADER
         CALL hstf_ldbc          ; the next group, the low byte pushed
         PUSH BC
-        ELSE
-        IF BIGEND
-        LD C,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD A,(HL)
-        ELSE
-        LD A,(HL)               ; the low byte
-        INC HL
-        LD C,(HL)               ; the high byte, whose bits come first
-        ENDIF
-        INC HL
-        LD B,A
-        RRCA                    ; the low byte's lowest bit waits in F', the
-        EX AF,AF'               ; group's last bit comes out
-        SET 0,B                 ; the low byte waits on the stack, the high
-        PUSH BC                 ; byte's lowest bit as its carry
-        LD A,C
-        SET 0,A
-        ENDIF
         JP C,hstf_kq2_a
         JP hstf_rq2_a
 hstf_cq2_b:
@@ -2067,8 +2055,10 @@ hstf_kq4_b:
         ADD A,A
         JR Z,hstf_p_q5b_b
 hstf_rq5b_b:
+        JR C,hstf_rq5c_b
         LD IX,hstf_copy_end-28
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq5c_b:
         LD IX,hstf_copy_end-30
         JP hstf_disp_b
 hstf_p_q5b_b:
@@ -2316,22 +2306,20 @@ hstf_run_calc:                  ; n = 2x + 12 bytes from the stream through
         LD A,C                  ; them stacked for its end
         ADD A,A
         ADD A,12
-        PUSH HL
-        LD C,A
-        LD B,0
-        ADD HL,BC
         ADD A,A
         NEG
         LD C,A
-        DEC B
-        LD IX,hstf_copy_end
+        LD B,0xFF
+        LD IX,hstf_copy_end     ; 2n bytes before the end of the run
         ADD IX,BC
-        POP BC                  ; BC = the stream pointer
-        EX (SP),HL              ; the pointer after the run stacked, HL =
-        PUSH HL                 ; the pushed AF
+        NEG                     ; 2n, halved: BC = n
+        RRCA
+        LD C,A
+        INC B
         POP AF
-        LD H,B
-        LD L,C
+        PUSH HL                 ; ADD HL keeps Z
+        ADD HL,BC
+        EX (SP),HL
         JP (IX)
 hstf_ltail:                     ; B: the 7 bits after 0110000
         LD A,B
