@@ -43,33 +43,36 @@
 ; the stubs of the more frequent bits, through hstf_ldbc or hstf_ld1 and
 ; hstf_ld2 in the others (in line in more of them with the default layout,
 ; where there is room).
-; Code that reads no bits is shared by both copies: the runs of LDIs, the
+; Code that reads no bits is shared by both copies: the run of LDIs, the
 ; three-byte code, the expansion code, the long lengths and the literal
 ; runs. The copy that jumps there sets Z for the second byte and NZ for the
-; first (OR A or CP A, which leave A alone); LDI, LDIR and ADD HL keep Z,
+; first (OR A or CP A, which leave A alone, where the last flags do not
+; already say NZ); LDI, LDIR and ADD HL keep Z,
 ; and the shared code goes back to the copy that Z tells.
 ; With 8-bit groups there is one copy: every byte's end loads a group, whose
 ; lowest bit waits in A', and CALL Z costs less.
 ;
 ; Matches: the length code sets IX to the place in a run of LDIs that
-; copies that many bytes (up to 64; longer ones take LDIR, with the length
-; in HL'); the displacement code then only computes the source and jumps
-; there. Literal runs use the same run of LDIs, with the stream pointer
+; copies that many bytes (up to 42 with 16-bit groups, the longest literal
+; run, and 127 with 8-bit ones; longer ones take LDIR, with the count in HL':
+; with 16-bit groups LDIR copies all but the last 42 bytes and the run of
+; LDIs the rest); the displacement code then only computes the source and
+; jumps there. Literal runs use the same run of LDIs, with the stream pointer
 ; after the run stacked for its end. The expandable class's high bits are
 ; read by an unrolled run of steps; DE' holds the step to enter in the first
 ; copy and BC' in the second, one step earlier for each expansion code.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2554 bytes, 16le-zxh = 2560, 16be = 2555, 8 = 1061 (the
+;   size:  16le = 2560 bytes, 16le-zxh = 2543, 16be = 2536, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
-;   speed: 16le 75.78 T/byte, worst file 106.0 T/byte
+;   speed: 16le 74.33 T/byte, worst file 103.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 75.97, 16be 76.32, 8 79.63
+;          16le-zxh 74.68, 16be 75.04, 8 79.63
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
-HSTF_CHAIN EQU 64              ; the longest match the run of LDIs copies
+HSTF_CHAIN EQU 42              ; the longest match the run of LDIs copies
 hstf_depack:
         IF BITS16
         IF ZXHEADER
@@ -105,6 +108,63 @@ hstf_header:                    ; order: the tail bytes are the last 3
         LD A,C
         SET 0,A
         LDI                     ; the first byte is stored as it is
+        JR hstf_main_a
+; ---- shared by both copies: the run of LDIs, whose end goes on with the
+; first bits of the next code; in the copy for the first byte by falling
+; into it
+hstf_next_b:
+        ADD A,A
+        JP C,hstf_litchk_b
+        ADD A,A
+        JP C,hstf_c01_b
+        JP hstf_r00_b
+hstf_copy_chain:
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+        LDI
+hstf_copy_end:
+        POP HL                  ; every copy ends in the next code's first
+hstf_next:                      ; bits, in the copy that Z tells
+        JR Z,hstf_next_b
 ; ---- the copy for the first byte of a group in A
 hstf_main_a:
         ADD A,A                 ; the code's first bit
@@ -203,7 +263,6 @@ hstf_r_t4_a:
         JR Z,hstf_p_t5_a
 hstf_r_t5_a:
         RL C
-hstf_copy2_ff_a:
         LD B,0xFF
 hstf_copy2_a:                         ; BC: the displacement of a two-byte match
         PUSH HL
@@ -246,26 +305,6 @@ hstf_p_t5_a:
         POP AF                  ; the low byte of the group
         JP hstf_r_t5_b
 
-hstf_k00110_a:
-        LD C,(HL)               ; 00110: 33 to 256 back, unless 0xE0 and up
-        INC HL
-        BIT 7,C
-        JR Z,hstf_copy2_ff_a
-        BIT 6,C
-        JR Z,hstf_copy2_ff_a
-        BIT 5,C
-        JR Z,hstf_copy2_ff_a
-        LD B,C
-        INC B
-        INC B
-        JR Z,hstf_expand_a
-        OR A                    ; NZ: going on in the copy for byte 1
-        PUSH AF                 ; a three-byte code with an even displacement
-        LD A,C
-        RLCA
-        XOR 2
-        JP hstf_three_a
-
 hstf_k0010_a:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
         JR Z,hstf_p_0010x_a
@@ -279,6 +318,38 @@ hstf_r0010x_a:
 hstf_p_0010x_a:
         POP AF                  ; the low byte of the group
         JP hstf_r0010x_b
+
+hstf_k00110_a:
+        LD B,A                  ; 00110: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
+        INC HL
+        CP 0xE0
+        JR NC,hstf_k00110t_a
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        ADD A,A                 ; the next code's first bits, read here
+        JP C,hstf_litchk_a
+        ADD A,A
+        JP C,hstf_c01_a
+        JP hstf_r00_a
+hstf_k00110e_a:
+        LD A,B
+        JR hstf_expand_a
+hstf_k00110t_a:
+        CP 0xFE
+        JR Z,hstf_k00110e_a
+        RLCA                    ; a three-byte code with an even displacement
+        XOR 2
+        SUB 15                  ; NZ: going on in the copy for byte 1
+        LD C,A
+        LD A,B
+        JP hstf_three
 
 hstf_expand_a:                        ; 0xFE: one more high bit from now on
         OR A                    ; NZ: going on in the copy for byte 1
@@ -299,21 +370,24 @@ hstf_rd0_a:
         JR NC,hstf_d00_a
         JR Z,hstf_p_d01_a
 hstf_rd01_a:
-        LD C,(HL)               ; 01: 33 to 256 back, unless 0xE0 and up
+        LD B,A                  ; 01: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
         INC HL
-        LD B,0xFF
-        BIT 7,C
-        JR Z,hstf_copyf_a
-        BIT 6,C
-        JR Z,hstf_copyf_a
-        BIT 5,C
-        JR Z,hstf_copyf_a
-        OR A                    ; NZ: going on in the copy for byte 1
-        PUSH AF                 ; a three-byte code, odd displacement
-        LD A,C
+        CP 0xE0                 ; below: NZ, the copy ends in the copy for
+        JR NC,hstf_rd01t_a      ; byte 1
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        ADD HL,DE
+        JP (IX)
+hstf_rd01t_a:                 ; a three-byte code, odd displacement
         RLCA
         XOR 3
-        JP hstf_three_a
+        SUB 15                  ; NZ: going on in the copy for byte 1
+        LD C,A
+        LD A,B
+        JP hstf_three
 hstf_d00s_a:
         OR A                    ; NZ: the copy ends in the copy for byte 1
 hstf_d00_a:                           ; 00: 257 to 512 back
@@ -362,13 +436,9 @@ hstf_r_e4_a:
         ADD A,A
         JR Z,hstf_p_e5_a
 hstf_r_e5_a:
-        RL C
-        LD B,0xFF
-hstf_copyf_a:
-        OR A                    ; NZ: the copy ends in the copy for byte 1
-hstf_copy_a:                          ; BC: the displacement
+        RL C                    ; NZ: the copy ends in the copy for byte 1
         PUSH HL
-        LD H,B
+        LD H,0xFF
         LD L,C
         ADD HL,DE
         JP (IX)
@@ -489,8 +559,7 @@ hstf_r_s3_a:
         ADD A,A
         JR Z,hstf_p_s4_a
 hstf_r_s4_a:
-        RL C
-        OR A                    ; NZ: going on in the copy for byte 1
+        RL C                    ; NZ: going on in the copy for byte 1
         JP hstf_three
 hstf_p_s1_a:
         POP AF                  ; the low byte of the group
@@ -549,8 +618,10 @@ hstf_rq0_a:
         ADD A,A
         JR Z,hstf_p_q0b_a
 hstf_rq0b_a:
+        JR C,hstf_rq0c_a
         LD IX,hstf_copy_end-12
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq0c_a:
         LD IX,hstf_copy_end-14
         JP hstf_disp_a
 hstf_p_q0b_a:
@@ -566,16 +637,20 @@ hstf_kq1_a:
         ADD A,A
         JR Z,hstf_p_q1b_a
 hstf_rq1b_a:
+        JR C,hstf_rq1c_a
         LD IX,hstf_copy_end-16
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq1c_a:
         ADD A,A                 ; 11: 9 bytes and up
         JR C,hstf_cq2_a
 hstf_rq2_a:
         ADD A,A
         JR Z,hstf_p_q2b_a
 hstf_rq2b_a:
+        JR C,hstf_rq2c_a
         LD IX,hstf_copy_end-18
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq2c_a:
         LD IX,hstf_copy_end-20
         JP hstf_disp_a
 hstf_p_q1b_a:
@@ -594,8 +669,10 @@ hstf_kq2_a:
         ADD A,A
         JR Z,hstf_p_q3b_a
 hstf_rq3b_a:
+        JR C,hstf_rq3c_a
         LD IX,hstf_copy_end-22
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq3c_a:
         ADD A,A                 ; 11: 12 bytes and up
         JR C,hstf_cq4_a
 hstf_rq4_a:
@@ -622,8 +699,10 @@ hstf_kq4_a:
         ADD A,A
         JR Z,hstf_p_q5b_a
 hstf_rq5b_a:
+        JR C,hstf_rq5c_a
         LD IX,hstf_copy_end-28
-        JP NC,hstf_disp_a
+        JP hstf_disp_a
+hstf_rq5c_a:
         LD IX,hstf_copy_end-30
         JP hstf_disp_a
 hstf_p_q5b_a:
@@ -920,7 +999,6 @@ hstf_r_t4_b:
         JR Z,hstf_p_t5_b
 hstf_r_t5_b:
         RL C
-hstf_copy2_ff_b:
         LD B,0xFF
 hstf_copy2_b:                         ; BC: the displacement of a two-byte match
         PUSH HL
@@ -1016,30 +1094,59 @@ hstf_p_t4_b:
         CALL hstf_ld2
         JP hstf_r_t4_a
 hstf_p_t5_b:
+        IF BIGEND+ZXHEADER
         CALL hstf_ld1           ; the next group, the low byte pushed
         PUSH AF
         CALL hstf_ld2
+        ELSE
+        LD B,(HL)               ; the low byte
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        LD A,B
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,B
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hstf_r_t5_a
 
 hstf_k00110_b:
-        LD C,(HL)               ; 00110: 33 to 256 back, unless 0xE0 and up
+        LD B,A                  ; 00110: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
         INC HL
-        BIT 7,C
-        JP Z,hstf_copy2_ff_b
-        BIT 6,C
-        JP Z,hstf_copy2_ff_b
-        BIT 5,C
-        JP Z,hstf_copy2_ff_b
-        LD B,C
-        INC B
-        INC B
-        JR Z,hstf_expand_b
-        CP A                    ; Z: going on in the copy for byte 2
-        PUSH AF                 ; a three-byte code with an even displacement
-        LD A,C
-        RLCA
+        CP 0xE0
+        JR NC,hstf_k00110t_b
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        ADD A,A                 ; the next code's first bits, read here
+        JP C,hstf_litchk_b
+        ADD A,A
+        JP C,hstf_c01_b
+        JP hstf_r00_b
+hstf_k00110e_b:
+        LD A,B
+        JR hstf_expand_b
+hstf_k00110t_b:
+        CP 0xFE
+        JR Z,hstf_k00110e_b
+        RLCA                    ; a three-byte code with an even displacement
         XOR 2
-        JP hstf_three_a
+        SUB 15
+        LD C,A
+        LD A,B
+        CP A                    ; Z: going on in the copy for byte 2
+        JP hstf_three
 
 hstf_k0010_b:
         ADD A,A                 ; 00101: 257 to 512 back, 00100: 513 to 768
@@ -1075,21 +1182,26 @@ hstf_rd0_b:
         JR NC,hstf_d00_b
         JR Z,hstf_p_d01_b
 hstf_rd01_b:
-        LD C,(HL)               ; 01: 33 to 256 back, unless 0xE0 and up
+        LD B,A                  ; 01: 33 to 256 back, unless 0xE0 and up;
+        LD A,(HL)               ; the bits wait in B while A tests the byte
         INC HL
-        LD B,0xFF
-        BIT 7,C
-        JR Z,hstf_copyf_b
-        BIT 6,C
-        JR Z,hstf_copyf_b
-        BIT 5,C
-        JR Z,hstf_copyf_b
-        CP A                    ; Z: going on in the copy for byte 2
-        PUSH AF                 ; a three-byte code, odd displacement
-        LD A,C
+        CP 0xE0
+        JR NC,hstf_rd01t_b
+        PUSH HL
+        LD H,0xFF
+        LD L,A
+        LD A,B
+        CP A                    ; Z: the copy ends in the copy for byte 2
+        ADD HL,DE
+        JP (IX)
+hstf_rd01t_b:                 ; a three-byte code, odd displacement
         RLCA
         XOR 3
-        JP hstf_three_a
+        SUB 15
+        LD C,A
+        LD A,B
+        CP A                    ; Z: going on in the copy for byte 2
+        JP hstf_three
 hstf_d00s_b:
 hstf_d00_b:                           ; 00: 257 to 512 back
         LD C,(HL)
@@ -1187,12 +1299,9 @@ hstf_r_e4_b:
         JR Z,hstf_p_e5_b
 hstf_r_e5_b:
         RL C
-        LD B,0xFF
         CP A                    ; Z: the copy ends in the copy for byte 2
-hstf_copyf_b:
-hstf_copy_b:                          ; BC: the displacement
         PUSH HL
-        LD H,B
+        LD H,0xFF
         LD L,C
         ADD HL,DE
         JP (IX)
@@ -1230,6 +1339,11 @@ hstf_p_e1_b:
         ENDIF
         JP hstf_r_e1_a
 hstf_p_e2_b:
+        IF BIGEND+ZXHEADER
+        CALL hstf_ld1           ; the next group, the low byte pushed
+        PUSH AF
+        CALL hstf_ld2
+        ELSE
         IF BIGEND
         LD A,(HL)               ; the high byte, whose bits come first
         RRCA                    ; its lowest bit in the carry
@@ -1260,6 +1374,7 @@ hstf_p_e2_b:
         LD A,(HL)
         INC HL
         SET 0,A
+        ENDIF
         ENDIF
         JP hstf_r_e2_a
 hstf_p_e3_b:
@@ -1468,9 +1583,25 @@ hstf_p_h6_b:
         ENDIF
         JP hstf_r_h6_a
 hstf_p_h7_b:
+        IF BIGEND+ZXHEADER
         CALL hstf_ld1           ; the next group, the low byte pushed
         PUSH AF
         CALL hstf_ld2
+        ELSE
+        LD C,(HL)               ; the low byte
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        LD A,C
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,C
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hstf_r_h7_a
 hstf_p_h8_b:
         CALL hstf_ld1           ; the next group, the low byte pushed
@@ -1807,8 +1938,10 @@ hstf_rq0_b:
         ADD A,A
         JR Z,hstf_p_q0b_b
 hstf_rq0b_b:
+        JR C,hstf_rq0c_b
         LD IX,hstf_copy_end-12
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq0c_b:
         LD IX,hstf_copy_end-14
         JP hstf_disp_b
 hstf_p_q0b_b:
@@ -1841,8 +1974,10 @@ hstf_kq1_b:
         ADD A,A
         JR Z,hstf_p_q1b_b
 hstf_rq1b_b:
+        JR C,hstf_rq1c_b
         LD IX,hstf_copy_end-16
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq1c_b:
         ADD A,A                 ; 11: 9 bytes and up
         JR C,hstf_cq2_b
 hstf_rq2_b:
@@ -1877,28 +2012,8 @@ hstf_p_q2b_b:
         PUSH BC
         JP hstf_rq2b_a
 hstf_p_q2_b:
-        IF BIGEND+ZXHEADER
         CALL hstf_ldbc          ; the next group, the low byte pushed
         PUSH BC
-        ELSE
-        IF BIGEND
-        LD C,(HL)               ; the high byte, whose bits come first
-        INC HL
-        LD A,(HL)
-        ELSE
-        LD A,(HL)               ; the low byte
-        INC HL
-        LD C,(HL)               ; the high byte, whose bits come first
-        ENDIF
-        INC HL
-        LD B,A
-        RRCA                    ; the low byte's lowest bit waits in F', the
-        EX AF,AF'               ; group's last bit comes out
-        SET 0,B                 ; the low byte waits on the stack, the high
-        PUSH BC                 ; byte's lowest bit as its carry
-        LD A,C
-        SET 0,A
-        ENDIF
         JP C,hstf_kq2_a
         JP hstf_rq2_a
 hstf_cq2_b:
@@ -1907,8 +2022,10 @@ hstf_kq2_b:
         ADD A,A
         JR Z,hstf_p_q3b_b
 hstf_rq3b_b:
+        JR C,hstf_rq3c_b
         LD IX,hstf_copy_end-22
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq3c_b:
         ADD A,A                 ; 11: 12 bytes and up
         JR C,hstf_cq4_b
 hstf_rq4_b:
@@ -1938,8 +2055,10 @@ hstf_kq4_b:
         ADD A,A
         JR Z,hstf_p_q5b_b
 hstf_rq5b_b:
+        JR C,hstf_rq5c_b
         LD IX,hstf_copy_end-28
-        JP NC,hstf_disp_b
+        JP hstf_disp_b
+hstf_rq5c_b:
         LD IX,hstf_copy_end-30
         JP hstf_disp_b
 hstf_p_q5b_b:
@@ -2047,9 +2166,25 @@ hstf_r_rn_b:
         CP A                    ; Z: going on in the copy for byte 2
         JP hstf_run_calc
 hstf_p_rn_b:
+        IF BIGEND+ZXHEADER
         CALL hstf_ld1           ; the next group, the low byte pushed
         PUSH AF
         CALL hstf_ld2
+        ELSE
+        LD B,(HL)               ; the low byte
+        INC HL
+        LD A,(HL)               ; the high byte, whose bits come first
+        RRCA                    ; its lowest bit in the carry
+        LD A,B
+        SET 0,A
+        PUSH AF                 ; the low byte waits on the stack
+        LD A,B
+        RRCA                    ; its lowest bit waits in F', the group's
+        EX AF,AF'               ; last bit comes out
+        LD A,(HL)
+        INC HL
+        SET 0,A
+        ENDIF
         JP hstf_r_rn_a
 hstf_finish:
         IF ZXHEADER
@@ -2077,7 +2212,7 @@ hstf_finish:
         ENDIF
         RET
 ; ---- shared by both copies: the group load of the rarer stubs (the byte to
-; wait on the stack is pushed between the two calls), the runs of LDIs
+; wait on the stack is pushed between the two calls)
 hstf_ld1:                       ; AF = the low byte with its sentinel, the
         IF BIGEND               ; high byte's lowest bit as its carry
         LD A,(HL)
@@ -2131,99 +2266,15 @@ hstf_ldbc:                      ; B = the low byte with its sentinel, C =
         LD A,C
         SET 0,A
         RET
-hstf_copy_chain:
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-        LDI
-hstf_copy_end:
-        POP HL                  ; every copy ends in the next code's first
-hstf_next:                      ; bits, in the copy that Z tells
-        JR Z,hstf_next_b
-        ADD A,A
-        JP C,hstf_litchk_a
-        ADD A,A
-        JP C,hstf_c01_a
-        JP hstf_r00_a
-hstf_next_b:
-        ADD A,A
-        JP C,hstf_litchk_b
-        ADD A,A
-        JP C,hstf_c01_b
-        JP hstf_r00_b
 hstf_long:                      ; HL: the source, the stream pointer stacked
         EXX
         PUSH HL
         EXX
         POP BC
-        LDIR
-        JP hstf_copy_end
+        LDIR                    ; all but the last HSTF_CHAIN bytes, those
+        JP hstf_copy_chain      ; through the run of LDIs
 ; Rarer codes, shared by both copies: Z (set before by the copy that was
 ; running) tells where to go on.
-hstf_three_a:                   ; A: the coded byte, rotated and keyed
-        SUB 15
-        LD C,A
-        POP AF
 hstf_three:                     ; C: the displacement, 1 to 79 back
         LD B,(HL)               ; the middle byte is read before anything is
         INC HL                  ; written, as zirp's reader does
@@ -2255,41 +2306,28 @@ hstf_run_calc:                  ; n = 2x + 12 bytes from the stream through
         LD A,C                  ; them stacked for its end
         ADD A,A
         ADD A,12
-        PUSH HL
-        LD C,A
-        LD B,0
-        ADD HL,BC
         ADD A,A
         NEG
         LD C,A
-        DEC B
-        LD IX,hstf_copy_end
+        LD B,0xFF
+        LD IX,hstf_copy_end     ; 2n bytes before the end of the run
         ADD IX,BC
-        POP BC                  ; BC = the stream pointer
-        EX (SP),HL              ; the pointer after the run stacked, HL =
-        PUSH HL                 ; the pushed AF
+        NEG                     ; 2n, halved: BC = n
+        RRCA
+        LD C,A
+        INC B
         POP AF
-        LD H,B
-        LD L,C
+        PUSH HL                 ; ADD HL keeps Z
+        ADD HL,BC
+        EX (SP),HL
         JP (IX)
 hstf_ltail:                     ; B: the 7 bits after 0110000
         LD A,B
         CP 15
+        JR C,hstf_lhigh         ; below 15: B is the length's high byte
         JR Z,hstf_end
-        JP NC,hstf_v_chain      ; 16 and up: the length itself
-        LD C,(HL)               ; below 15: B is the length's high byte
-        INC HL
-        POP AF
-        PUSH BC                 ; the length waits in HL'
-        EXX
-        POP HL
-        EXX
-        LD IX,hstf_long
-hstf_disp_z:
-        JP Z,hstf_disp_b
-        JP hstf_disp_a
 hstf_v_chain:                   ; 16 to HSTF_CHAIN bytes: into the run of LDIs
-        CP HSTF_CHAIN+1              ; too, 2n bytes before its end
+        CP HSTF_CHAIN+1         ; too, 2n bytes before its end
         JR NC,hstf_v_long
         ADD A,A
         NEG
@@ -2298,12 +2336,25 @@ hstf_v_chain:                   ; 16 to HSTF_CHAIN bytes: into the run of LDIs
         POP AF
         LD IX,hstf_copy_end
         ADD IX,BC
-        JR hstf_disp_z
+hstf_disp_z:
+        JP Z,hstf_disp_b
+        JP hstf_disp_a
+hstf_lhigh:
+        OR A
+        LD A,(HL)
+        INC HL
+        JR Z,hstf_v_chain       ; 0: the low byte as a 7-bit length
+        SUB HSTF_CHAIN
+        JR NC,hstf_l_nb
+        DEC B
+        JR hstf_l_nb
 hstf_v_long:                    ; longer: through LDIR
-        LD C,A
+        SUB HSTF_CHAIN
         LD B,0
+hstf_l_nb:
+        LD C,A
         POP AF
-        PUSH BC                 ; the length waits in HL'
+        PUSH BC                 ; the length less HSTF_CHAIN waits in HL'
         EXX
         POP HL
         EXX
@@ -2311,8 +2362,9 @@ hstf_v_long:                    ; longer: through LDIR
         JR hstf_disp_z
 hstf_end:
         POP AF
-        JP Z,hstf_finish        ; the second byte was running: nothing waits
+        JR Z,hstf_end_b         ; the second byte was running: nothing waits
         POP AF                  ; the low byte that waited
+hstf_end_b:
         JP hstf_finish
         ELSE
 hst8_depack:
