@@ -284,12 +284,12 @@ void PrintTo(const depacker_case &c, std::ostream *os) {
 // What each build's header comment promises to leave alone besides IY (which
 // the harness checks for every run): a caller from BASIC, for one, needs HL'.
 std::set<std::string> left_alone(const z80::layout &l, const std::string &build) {
-    const std::string wide_groups_use_af = l.name == "8" ? " A' F'" : "";
+    const std::string af_kept_with_byte_groups = l.name == "8" ? " A' F'" : "";
     std::string kept;
-    if (l.format == "megalz") kept = "IX B' C' D' E' H' L'" + wide_groups_use_af;
+    if (l.format == "megalz") kept = "IX B' C' D' E' H' L'" + af_kept_with_byte_groups;
     else if (l.format == "hrum" && build == "fast") kept = "B' C' D' E' H' L'";
-    else if (l.format == "hrum") kept = "IX B' D' E' H' L'" + wide_groups_use_af;
-    else if (l.format == "hrust" && build == "small") kept = "IX D' E' H' L'" + wide_groups_use_af;
+    else if (l.format == "hrum") kept = "IX B' D' E' H' L'" + af_kept_with_byte_groups;
+    else if (l.format == "hrust" && build == "small") kept = "IX D' E' H' L'" + af_kept_with_byte_groups;
     const std::vector<std::string> names = z80::split_options(kept);
     return {names.begin(), names.end()};
 }
