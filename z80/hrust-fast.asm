@@ -1,5 +1,9 @@
 ; Hrust 1.x depacker, speed first.
 ;
+; Copyright (c) 2026 the zirp developers. Under the zlib licence (the
+; LICENSE file of zirp): you may use it in any production, commercial or
+; not, and change it; see that file for the few conditions.
+;
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
 ; Clobbers: AF, BC, HL, IX, AF', BC', DE', HL'. IY is left alone.
@@ -72,7 +76,7 @@
 ;   stack: 6 bytes besides the return address with 16-bit groups (the
 ;          waiting byte, the stream pointer during a copy, a pushed AF), 4
 ;          with 8-bit groups; 18 with the ZX header
-HSTF_CHAIN EQU 42              ; the longest match the run of LDIs copies
+HSTF_CHAIN: EQU 42             ; the longest match the run of LDIs copies
 hstf_depack:
         IF BITS16
         IF ZXHEADER

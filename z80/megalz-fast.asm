@@ -1,5 +1,9 @@
 ; MegaLZ depacker, speed first.
 ;
+; Copyright (c) 2026 the zirp developers. Under the zlib licence (the
+; LICENSE file of zirp): you may use it in any production, commercial or
+; not, and change it; see that file for the few conditions.
+;
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
 ; Clobbers: AF, BC, HL; with 16-bit groups also AF'. IX, IY and the other

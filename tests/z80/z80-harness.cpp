@@ -299,7 +299,7 @@ const std::vector<layout> &layouts() {
 }
 
 const std::vector<std::string> &builds() {
-    static const std::vector<std::string> all = {"fast", "small"};
+    static const std::vector<std::string> all = {"fast", "compact", "small"};
     return all;
 }
 

@@ -62,7 +62,7 @@ struct layout {
     bool is_default;      // the layout the format's option alone writes
 };
 const std::vector<layout> &layouts();
-const std::vector<std::string> &builds();   // "fast", "small"
+const std::vector<std::string> &builds();   // "fast", "compact", "small"
 
 // The binary CMake assembles for a format, build and layout, and the source
 // it comes from.
