@@ -62,6 +62,17 @@ ULONG finish_output(ULONG keep) {
     return 0;
 }
 
+// The summary of a packing run whose output has its name, on standard error,
+// after everything on standard output: in one pipe it comes last.
+void report_packing() {
+    const pack_summary s = last_pack_summary();
+    std::fflush(stdout);
+    std::fprintf(stderr, "Packed %lu bytes into %lu (%.1f%%); in-place depacking margin: %ld bytes.\n",
+                 static_cast<unsigned long>(s.unpacked), static_cast<unsigned long>(s.packed),
+                 100.0 * static_cast<double>(s.packed) / static_cast<double>(s.unpacked), static_cast<long>(s.margin));
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 ULONG do_files() {
@@ -79,6 +90,19 @@ ULONG do_files() {
     }
     if (output_is_input()) {
         std::printf("Output file \"%s\" is the same as input file - I won't overwrite it!\n", wrk.fname_out);
+        return 0;
+    }
+
+    // The console text would land in the middle of the data. In packing mode
+    // the summary goes to standard error after the data, so that is refused too.
+    if (is_standard_stream(1, wrk.fname_out)) {
+        std::printf("Output file \"%s\" is the same as standard output - I won't mix data with console text!\n",
+                    wrk.fname_out);
+        return 0;
+    }
+    if (wrk.mode == 0 && is_standard_stream(2, wrk.fname_out)) {
+        std::printf("Output file \"%s\" is the same as standard error - I won't mix data with the summary!\n",
+                    wrk.fname_out);
         return 0;
     }
 
@@ -222,6 +246,7 @@ int zirp_main(int argc, char **argv) {
             ok = wrk.mode == 1 ? depack() : pack();
         }
         status = finish_output(ok == 1 ? 1 : 0) == 1 ? 0 : 1;
+        if (status == 0 && wrk.mode == 0) report_packing();
     }
     free_globals();
     return status;

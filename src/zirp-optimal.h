@@ -66,6 +66,15 @@ private:
 };
 
 ULONG pack();
+// What the last successful packing run made: the input and packed lengths
+// and the in-place depacking margin. The run driver tells it on standard
+// error once the output has its name; a failed run, or none yet, has packed 0.
+struct pack_summary {
+    ULONG unpacked = 0;
+    ULONG packed = 0;
+    LONG margin = 0;
+};
+pack_summary last_pack_summary();
 // The same packing run with the chain index walk in place of the match finder;
 // for tests and measurements only.
 ULONG pack_reference();

@@ -14,6 +14,7 @@
 namespace {
 lzcode codes[LZ_CODES_SIZE];
 match_run runs[hrust::max_length];
+pack_summary summary;
 
 // The forward pass with the match finder: the lists, and so the packed file,
 // are the same as with the chain walk.
@@ -53,9 +54,8 @@ ULONG parse_reference(ULONG actual_len, const UBYTE *hash, lz_price_fn get_lz_pr
 enum class finder_kind { fast, reference };
 
 // Writes the chain through the format's emitter, keeping a copy of the packed
-// file, and tells on standard error how far it packed and how much room
-// in-place depacking needs on the Spectrum. A stream that does not decode again
-// fails the run.
+// file, and notes how far it packed and how much room in-place depacking needs
+// on the Spectrum. A stream that does not decode again fails the run.
 ULONG emit_and_report(ULONG (*emit)(optchain *, ULONG), optchain *optch, ULONG actual_len) {
     std::vector<UBYTE> packed;
     const emit_target outer = emit_file_target({&packed, true});
@@ -67,14 +67,12 @@ ULONG emit_and_report(ULONG (*emit)(optchain *, ULONG), optchain *optch, ULONG a
         std::puts("zirp-pack:pack() - the packed stream does not depack again!");
         return 0;
     }
-    std::fprintf(stderr, "Packed %lu bytes into %lu (%.1f%%); in-place depacking margin: %ld bytes.\n",
-                 static_cast<unsigned long>(wrk.inlen), static_cast<unsigned long>(packed.size()),
-                 100.0 * static_cast<double>(packed.size()) / static_cast<double>(wrk.inlen),
-                 static_cast<long>(margin));
+    summary = {wrk.inlen, static_cast<ULONG>(packed.size()), margin};
     return 1;
 }
 
 ULONG pack_with(finder_kind finder) {
+    summary = {};
     lz_price_fn get_lz_price;
     ULONG (*emit)(optchain *, ULONG);
     ULONG header_bytes;
@@ -137,3 +135,5 @@ ULONG pack_with(finder_kind finder) {
 ULONG pack() { return pack_with(finder_kind::fast); }
 
 ULONG pack_reference() { return pack_with(finder_kind::reference); }
+
+pack_summary last_pack_summary() { return summary; }

@@ -41,6 +41,13 @@ bool is_open_file(FILE *file, const char *name) {
     return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
 }
 
+bool is_standard_stream(int fd, const char *name) {
+    struct stat stream_st, named_st;
+    if (fstat(fd, &stream_st) != 0 || stat(name, &named_st) != 0) return false;
+    if (stream_st.st_dev != named_st.st_dev || stream_st.st_ino != named_st.st_ino) return false;
+    return !S_ISCHR(stream_st.st_mode) || isatty(fd);
+}
+
 bool seek_file(FILE *file, long long offset, int whence) {
     return fseeko(file, static_cast<off_t>(offset), whence) == 0;
 }

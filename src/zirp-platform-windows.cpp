@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -101,8 +102,10 @@ std::wstring link_target(const std::wstring &name, HANDLE handle) {
 }  // namespace
 
 int wmain(int argc, wchar_t **wargv) {
-    // The console text is the same bytes as on other systems, line ends included.
+    // The console text and the summary on standard error are the same bytes
+    // as on other systems, line ends included.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     saved_console_cp = GetConsoleOutputCP();
     if (saved_console_cp) {
         SetConsoleOutputCP(CP_UTF8);
@@ -139,10 +142,12 @@ input_open open_input(const char *name, FILE **file) {
     return *file ? INPUT_OPENED : INPUT_CANNOT_OPEN;
 }
 
-bool is_open_file(FILE *file, const char *name) {
-    HANDLE open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+namespace {
+
+// True when name designates the file that handle is open on.
+bool is_file_of(HANDLE handle, const char *name) {
     BY_HANDLE_FILE_INFORMATION open_info, named_info;
-    if (open_handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(open_handle, &open_info)) return false;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &open_info)) return false;
     HANDLE named = look_at(widen(name));
     if (named == INVALID_HANDLE_VALUE) return false;
     bool got = GetFileInformationByHandle(named, &named_info);
@@ -150,6 +155,47 @@ bool is_open_file(FILE *file, const char *name) {
     return got && open_info.dwVolumeSerialNumber == named_info.dwVolumeSerialNumber &&
                    open_info.nFileIndexHigh == named_info.nFileIndexHigh &&
                    open_info.nFileIndexLow == named_info.nFileIndexLow;
+}
+
+}  // namespace
+
+bool is_open_file(FILE *file, const char *name) {
+    return is_file_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), name);
+}
+
+namespace {
+
+// What tells one file from another. A handle the process was started with
+// may lack what GetFileInformationByHandle needs (under wine, a file the shell
+// redirected to gives no volume serial number); these queries work on it.
+struct file_identity {
+    FILE_ID_INFO id;
+    FILE_BASIC_INFO basic;
+};
+
+bool identity_of(HANDLE handle, file_identity &identity) {
+    return GetFileInformationByHandleEx(handle, FileIdInfo, &identity.id, sizeof identity.id) &&
+           GetFileInformationByHandleEx(handle, FileBasicInfo, &identity.basic, sizeof identity.basic);
+}
+
+}  // namespace
+
+// Only a file on disk has an identity to compare; a console or a pipe has no name to give here.
+bool is_standard_stream(int fd, const char *name) {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return false;
+    HANDLE named = look_at(widen(name));
+    if (named == INVALID_HANDLE_VALUE) return false;
+    file_identity stream, file;
+    const bool got = identity_of(handle, stream) && identity_of(named, file);
+    CloseHandle(named);
+    if (!got || std::memcmp(&stream.id.FileId, &file.id.FileId, sizeof stream.id.FileId) != 0) return false;
+    if (stream.id.VolumeSerialNumber == file.id.VolumeSerialNumber) return true;
+    // The volume unknown: the same file also has the same times.
+    return stream.id.VolumeSerialNumber == 0 &&
+           stream.basic.CreationTime.QuadPart == file.basic.CreationTime.QuadPart &&
+           stream.basic.LastWriteTime.QuadPart == file.basic.LastWriteTime.QuadPart &&
+           stream.basic.ChangeTime.QuadPart == file.basic.ChangeTime.QuadPart;
 }
 
 bool seek_file(FILE *file, long long offset, int whence) { return _fseeki64(file, offset, whence) == 0; }

@@ -25,6 +25,12 @@ input_open open_input(const char *name, FILE **file);
 // a symbolic link to it.
 bool is_open_file(FILE *file, const char *name);
 
+// True when name designates what the standard stream fd (1 or 2) writes to:
+// the same file, pipe or terminal, by any name (/dev/stdout, /dev/fd/1, the
+// file standard output was redirected to, a link to it). A device that keeps
+// nothing, such as the null device, is not counted: both streams can go there.
+bool is_standard_stream(int fd, const char *name);
+
 // Seeking and measuring with 64-bit offsets; the position is -1 on failure.
 bool seek_file(FILE *file, long long offset, int whence);
 long long tell_file(FILE *file);

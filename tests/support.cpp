@@ -1,10 +1,12 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -35,48 +37,87 @@ std::string environment(const char *name) {
     return value ? value : "";
 }
 
-// argv[0] is run as found on PATH when it has no slash.
-run_result run_program(const std::vector<std::string> &argv_strings, const std::string &cwd) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
+// Reads both pipes (-1 for none) to their ends, whichever the child fills first.
+void read_pipes(int out_fd, int err_fd, run_result &result) {
+    std::vector<pollfd> open_fds;
+    if (out_fd >= 0) open_fds.push_back({out_fd, POLLIN, 0});
+    if (err_fd >= 0) open_fds.push_back({err_fd, POLLIN, 0});
+    char buf[4096];
+    while (!open_fds.empty()) {
+        if (poll(open_fds.data(), open_fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (std::size_t i = open_fds.size(); i-- > 0;) {
+            if (!open_fds[i].revents) continue;
+            const ssize_t got = read(open_fds[i].fd, buf, sizeof buf);
+            if (got > 0) {
+                (open_fds[i].fd == out_fd ? result.out : result.err).append(buf, static_cast<std::size_t>(got));
+            } else {
+                close(open_fds[i].fd);
+                open_fds.erase(open_fds.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+}
+
+// argv[0] is run as found on PATH when it has no slash. Without streams,
+// standard error is discarded.
+run_result run_program(const std::vector<std::string> &argv_strings, const std::string &cwd,
+                       const run_streams *streams = nullptr) {
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    const bool out_piped = !streams || streams->stdout_path.empty();
+    const bool err_piped = streams && !streams->stderr_to_stdout && streams->stderr_path.empty();
+    if ((out_piped && pipe(out_pipe) != 0) || (err_piped && pipe(err_pipe) != 0)) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
-        dup2(pipefd[1], 1);
-        dup2(devnull, 2);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (out_piped) dup2(out_pipe[1], 1);
+        else if (dup2(open(streams->stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1) < 0) _exit(126);
+        if (!streams) dup2(devnull, 2);
+        else if (streams->stderr_to_stdout) dup2(1, 2);
+        else if (err_piped) dup2(err_pipe[1], 2);
+        else if (dup2(open(streams->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2) < 0) _exit(126);
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            if (fd >= 0) close(fd);
         std::vector<char *> argv;
         for (const auto &a : argv_strings) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    close(pipefd[1]);
+    for (int fd : {out_pipe[1], err_pipe[1]})
+        if (fd >= 0) close(fd);
     run_result result;
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(pipefd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(got));
-    close(pipefd[0]);
+    read_pipes(out_pipe[0], err_pipe[0], result);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
-}  // namespace
-
-run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd) {
+// The binary under test and what runs it, as the environment names them.
+std::vector<std::string> zirp_command(const std::vector<std::string> &args) {
     std::vector<std::string> argv;
     const std::string runner = environment("ZIRP_TEST_RUNNER");
     const std::string binary = environment("ZIRP_TEST_BINARY");
     if (!runner.empty()) argv.push_back(runner);
     argv.push_back(binary.empty() ? ZIRP_BINARY : binary);
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, cwd);
+    return argv;
+}
+
+}  // namespace
+
+run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd) {
+    return run_program(zirp_command(args), cwd);
+}
+
+run_result run_zirp_with(const std::vector<std::string> &args, const std::string &cwd, const run_streams &streams) {
+    return run_program(zirp_command(args), cwd, &streams);
 }
 
 run_result run_native_zirp(const std::vector<std::string> &args, const std::string &cwd) {

@@ -16,6 +16,15 @@ using bytes = std::vector<std::uint8_t>;
 struct run_result {
     int status = -1;   // exit status, or -1 if the process did not exit normally
     std::string out;   // everything written to standard output
+    std::string err;   // everything written to standard error, where run_zirp_with reads it
+};
+
+// Where the standard streams of a run go (run_zirp_with). By default each
+// goes to a pipe of its own, read into out and err.
+struct run_streams {
+    std::string stdout_path;         // a file opened (and emptied) for standard output instead
+    std::string stderr_path;         // a file opened (and emptied) for standard error instead
+    bool stderr_to_stdout = false;   // standard error joins standard output, as with 2>&1
 };
 
 // Runs the built zirp with the given arguments (argv[1..]) in directory cwd,
@@ -24,6 +33,9 @@ struct run_result {
 // (ZIRP_TEST_BINARY) and a program to run it through (ZIRP_TEST_RUNNER, e.g.
 // wine for zirp.exe), so that the same command-line tests check a cross build.
 run_result run_zirp(const std::vector<std::string> &args, const std::string &cwd);
+
+// The same with the standard streams as given; paths relative to cwd.
+run_result run_zirp_with(const std::vector<std::string> &args, const std::string &cwd, const run_streams &streams);
 
 // Runs the zirp of this build, whatever the environment names.
 run_result run_native_zirp(const std::vector<std::string> &args, const std::string &cwd);

@@ -2,6 +2,7 @@
 // argument errors and help requests, the configuration review, output
 // naming, and the refusals around the input and output files.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "zirp-margin.h"
 
 namespace {
 
@@ -553,5 +555,133 @@ TEST(Cli, FileNamesInAnyLanguage) {
         zt::run_result same = zt::run_zirp({name, "./" + name}, dir.path());
         EXPECT_EQ(same.out, zt::banner() + "Output file \"./" + name + "\" is the same as input file - I won't overwrite it!\n")
             << name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Standard output and standard error: what goes where, in which order, and an
+// output that would share a stream with the console text.
+
+namespace {
+
+std::string text_of(const zt::bytes &b) { return std::string(b.begin(), b.end()); }
+
+// The summary line a successful packing run prints on standard error.
+std::string summary_line(std::size_t inlen, const zt::bytes &packed, const args_t &options) {
+    zt::configure(options);
+    LONG margin = 0;
+    EXPECT_TRUE(inplace_margin(packed.data(), static_cast<ULONG>(packed.size()), margin));
+    char line[160];
+    std::snprintf(line, sizeof line, "Packed %zu bytes into %zu (%.1f%%); in-place depacking margin: %ld bytes.\n", inlen,
+                  packed.size(), 100.0 * static_cast<double>(packed.size()) / static_cast<double>(inlen),
+                  static_cast<long>(margin));
+    return line;
+}
+
+}  // namespace
+
+// Under wine too: a Windows build must not turn the line ends into CR LF.
+TEST(StandardStreams, SummaryFollowsTheConsoleTextAndEndsInALineFeed) {
+    const zt::bytes data = zt::text_bytes(3000);
+    for (const args_t &options : {args_t{"-hst"}, args_t{"-hrm", "-zxh"}, args_t{"-mlz"}}) {
+        const std::string context = zt::joined(options);
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), data);
+        const zt::run_result apart = zt::run_zirp_with(options + args_t{"in.bin", "out"}, dir.path(), {});
+        ASSERT_EQ(apart.status, 0) << context << "\n" << apart.out;
+        EXPECT_EQ(apart.err, summary_line(data.size(), zt::read_file(dir.file("out")), options)) << context;
+        EXPECT_TRUE(ends_with_statistics(apart.out, "Output file \"out\" created.\n")) << context << "\n" << apart.out;
+
+        // 2>&1 | cat: the summary comes last, after all of standard output
+        zt::run_streams joined;
+        joined.stderr_to_stdout = true;
+        const zt::run_result together = zt::run_zirp_with(options + args_t{"in.bin", "out"}, dir.path(), joined);
+        EXPECT_EQ(together.status, 0) << context;
+        EXPECT_EQ(together.out, apart.out + apart.err) << context;
+    }
+}
+
+// The summary belongs to a run that made its output; depacking has none.
+TEST(StandardStreams, OnlyASuccessfulPackingRunPrintsTheSummary) {
+    struct silent_case {
+        args_t args;
+        int status;
+    };
+    std::vector<silent_case> cases = {
+        {{"-hst", "in.bin", ""}, 1},   // packs, then cannot give the output its name
+        {{"-g", "-hrm", "in.bin", "out"}, 1},
+        {{"-d", "-hst", "in.bin", "out"}, 1},
+        {{"-d", "-hst", "in.hst", "back"}, 0},
+        {{"-hst", "nope.bin", "out"}, 1},
+        {{"-hst", "-x", "in.bin"}, 1},
+    };
+    if (zt::native_binary()) cases.push_back({{"-hrm", "in.bin", "/dev/full"}, 1});
+    zt::scratch_dir dir;
+    zt::write_file(dir.file("in.bin"), zt::text_bytes(3000));
+    ASSERT_EQ(zt::run_zirp({"-hst", "in.bin", "in.hst"}, dir.path()).status, 0);
+    for (const silent_case &c : cases) {
+        const zt::run_result r = zt::run_zirp_with(c.args, dir.path(), {});
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args) << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << testing::PrintToString(c.args);
+    }
+}
+
+// Data written where standard output (or, in packing mode, the summary) goes
+// would be mixed with the console text: refused before any file is written.
+TEST(StandardStreams, OutputThatIsAStandardStreamIsRefused) {
+    struct stream_case {
+        args_t args;
+        zt::run_streams streams;
+        bool posix_only;   // names or files that only POSIX systems have
+        std::string stream;   // the stream in the message
+    };
+    auto to_stdout = [](const std::string &path) {
+        zt::run_streams s;
+        s.stdout_path = path;
+        return s;
+    };
+    auto to_stderr = [](const std::string &path) {
+        zt::run_streams s;
+        s.stderr_path = path;
+        return s;
+    };
+    const std::string out = "standard output - I won't mix data with console text!";
+    const std::string err = "standard error - I won't mix data with the summary!";
+    const stream_case cases[] = {
+        {{"-hst", "in.bin", "console.txt"}, to_stdout("console.txt"), false, out},
+        {{"-d", "-hst", "in.hst", "console.txt"}, to_stdout("console.txt"), false, out},
+        {{"-hst", "in.bin", "/dev/stdout"}, to_stdout("console.txt"), true, out},
+        {{"-hrm", "in.bin", "/dev/fd/1"}, to_stdout("console.txt"), true, out},
+        {{"-hst", "in.bin", "link"}, to_stdout("console.txt"), true, out},
+        {{"-hst", "in.bin", "/dev/stdout"}, {}, true, out},   // a pipe
+        {{"-hst", "in.bin", "summary.txt"}, to_stderr("summary.txt"), false, err},
+        {{"-hst", "in.bin", "/dev/stderr"}, to_stderr("summary.txt"), true, err},
+    };
+    for (const stream_case &c : cases) {
+        if (c.posix_only && !zt::native_binary()) continue;
+        const std::string context = testing::PrintToString(c.args);
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), sample);
+        ASSERT_EQ(zt::run_zirp({"-hst", "in.bin", "in.hst"}, dir.path()).status, 0);
+        if (zt::native_binary()) std::filesystem::create_symlink("console.txt", dir.file("link"));
+        zt::write_file(dir.file(c.streams.stdout_path.empty() ? "console.txt" : c.streams.stdout_path), {});
+        zt::write_file(dir.file(c.streams.stderr_path.empty() ? "summary.txt" : c.streams.stderr_path), {});
+        const std::set<std::string> before = listing(dir);
+
+        const zt::run_result r = zt::run_zirp_with(c.args, dir.path(), c.streams);
+        EXPECT_EQ(r.status, 1) << context;
+        const std::string console = zt::banner() + "Output file \"" + c.args.back() + "\" is the same as " + c.stream + "\n";
+        EXPECT_EQ(c.streams.stdout_path.empty() ? r.out : text_of(zt::read_file(dir.file("console.txt"))), console)
+            << context;
+        EXPECT_EQ(zt::read_file(dir.file("summary.txt")), zt::bytes{}) << context;
+        EXPECT_EQ(listing(dir), before) << context;
+    }
+
+    // The null device keeps nothing: data and console text can both go there.
+    if (zt::native_binary()) {
+        zt::scratch_dir dir;
+        zt::write_file(dir.file("in.bin"), sample);
+        const zt::run_result r = zt::run_zirp_with({"-hst", "in.bin", "/dev/null"}, dir.path(), to_stdout("/dev/null"));
+        EXPECT_EQ(r.status, 0);
     }
 }

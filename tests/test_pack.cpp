@@ -2,6 +2,7 @@
 // end to end: exact streams, the refusal of greedy coding and round trips.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "support.h"
 #include "zirp-globals.h"
+#include "zirp-margin.h"
 #include "zirp-optimal.h"
 
 namespace {
@@ -207,6 +209,40 @@ TEST(PackRun, GreedyIsRefusedAndLeavesNoOutput) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(zt::last_line(r.out), "zirp-pack:pack() - greedy coding not supported!");
     EXPECT_FALSE(zt::file_exists(dir.file("in.bin.mlz")));
+}
+
+// The benchmark and the Z80 harness pack in process, run after run: packing
+// itself prints nothing on standard error, and the run driver gets the figures.
+TEST(PackRun, SummaryIsKeptForTheRunDriverNotPrinted) {
+    const bytes data = zt::text_bytes(5000);
+    zt::scratch_dir dir;
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int err = open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(err, 0);
+    dup2(err, 2);
+    close(err);
+    bool packed_ok = false, greedy_ok = true;
+    zt::configure({"-hst"});
+    const bytes packed = zt::pack_in_process(data, packed_ok);
+    const pack_summary kept = last_pack_summary();
+    zt::configure({"-hst", "-g"});
+    zt::pack_in_process(data, greedy_ok);
+    const pack_summary after_failure = last_pack_summary();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+
+    ASSERT_TRUE(packed_ok);
+    EXPECT_FALSE(greedy_ok);
+    EXPECT_EQ(zt::read_file(dir.file("err")), bytes{});
+    EXPECT_EQ(kept.unpacked, data.size());
+    EXPECT_EQ(kept.packed, packed.size());
+    zt::configure({"-hst"});
+    LONG margin = 0;
+    ASSERT_TRUE(inplace_margin(packed.data(), static_cast<ULONG>(packed.size()), margin));
+    EXPECT_EQ(kept.margin, margin);
+    EXPECT_EQ(after_failure.packed, 0u);
 }
 
 // Pack, then depack with the same options, through the program.

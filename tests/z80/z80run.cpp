@@ -16,7 +16,7 @@ int usage() {
                "  normally (when it fits) and in place, with interrupts off and on\n"
                "  -r N  bytes it may read past the packed file's end (default: by format)\n",
                stderr);
-    return 2;
+    return 1;
 }
 
 }  // namespace
