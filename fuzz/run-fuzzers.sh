@@ -10,6 +10,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 build="$root/linux/fuzz"
 targets=(fuzz_depack fuzz_parseargs fuzz_roundtrip)
+# The targets that pack take shorter inputs: every execution packs, and a
+# night of fuzzing should still reach some 10^8 of them.
+declare -A max_len=([fuzz_depack]=4096 [fuzz_parseargs]=4096 [fuzz_roundtrip]=2048)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -34,7 +37,7 @@ declare -A pids
 for t in "${targets[@]}"; do
     mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
     cp "$root/fuzz/corpus/$t/"* "$work/$t/corpus/"
-    (cd "$work/$t" && exec "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+    (cd "$work/$t" && exec "$build/fuzz/$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=20 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" corpus \
         > "$work/$t/log" 2>&1) &
     pids[$t]=$!
