@@ -45,6 +45,19 @@ foreach(format megalz hrum hrust)
         COMMENT "Assembling ${stem}.bin"
         VERBATIM)
       list(APPEND ZIRP_Z80_BINARIES ${ZIRP_Z80_DIR}/${stem}.bin)
+      if(ZIRP_Z80ASM)
+        # The listing and labels for the coverage test; z80asm's own binary is
+        # not used (the test checks that the listing's bytes are pasmo's).
+        add_custom_command(
+          OUTPUT ${ZIRP_Z80_DIR}/${stem}.lst ${ZIRP_Z80_DIR}/${stem}.lab
+          COMMAND ${ZIRP_Z80ASM} --list=${ZIRP_Z80_DIR}/${stem}.lst --label=${ZIRP_Z80_DIR}/${stem}.lab
+                  -o ${ZIRP_Z80_DIR}/${stem}.z80asm.bin ${ZIRP_Z80_DIR}/${stem}.asm
+          DEPENDS ${ZIRP_Z80_DIR}/${stem}.asm ${source}
+          WORKING_DIRECTORY ${ZIRP_Z80_SOURCE_DIR}
+          COMMENT "Listing ${stem}.lst"
+          VERBATIM)
+        list(APPEND ZIRP_Z80_BINARIES ${ZIRP_Z80_DIR}/${stem}.lst)
+      endif()
     endforeach()
   endforeach()
 endforeach()
