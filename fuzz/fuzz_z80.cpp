@@ -101,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::memset(executed, 0, sizeof executed);
     const z80::run_result r = z80::run_depacker(d.code, packed, input, *where, interrupts,
                                                 z80::allowed_read_past(d.layout->options), executed);
-    std::memcpy(pc_counters[which], executed + CODE_AT, d.code.size());
+    // Run or not run, not how often: with counts every loop's trip count
+    // would be a feature of its own, and libFuzzer's bookkeeping of tens of
+    // thousands of them would take most of the time.
+    for (std::size_t i = 0; i < d.code.size(); ++i) pc_counters[which][i] = executed[CODE_AT + i] != 0;
     if (!r.ok) fail((d.layout->format + "-" + d.build + "-" + d.layout->name).c_str(), r.failure);
     return 0;
 }

@@ -9,10 +9,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 build="$root/linux/fuzz"
-targets=(fuzz_depack fuzz_parseargs fuzz_roundtrip)
-# The targets that pack take shorter inputs: every execution packs, and a
-# night of fuzzing should still reach some 10^8 of them.
-declare -A max_len=([fuzz_depack]=4096 [fuzz_parseargs]=4096 [fuzz_roundtrip]=2048)
+targets=(fuzz_depack fuzz_parseargs fuzz_roundtrip fuzz_z80)
+# The targets that pack take shorter inputs: every execution packs (and
+# fuzz_z80 runs a depacker on the emulated Z80 too), and a night of fuzzing
+# should still reach some 10^8 of them.
+declare -A max_len=([fuzz_depack]=4096 [fuzz_parseargs]=4096 [fuzz_roundtrip]=2048 [fuzz_z80]=512)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +29,9 @@ if ! have_libfuzzer; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev > /dev/null
     have_libfuzzer || { echo "clang with libFuzzer is not available" >&2; exit 1; }
 fi
+
+# fuzz_z80 assembles the depackers with pasmo and runs them on libz80ex.
+"$root/tools/need-packages" pasmo z80asm libz80ex-dev libgtest-dev
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZIRP_FUZZ=ON -DZIRP_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
