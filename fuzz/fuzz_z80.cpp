@@ -7,7 +7,8 @@
 //
 // The Z80's program counter is libFuzzer's coverage too: a counter for each
 // code byte of each build and layout, so the fuzzer steers toward depacker
-// code that no input has run yet.
+// code that no input has run yet. At exit it says how many of each
+// depacker's instructions (from the assembler's listing) the process ran.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "fuzz-common.h"
 #include "z80-harness.h"
+#include "z80-listing.h"
 #include "zirp-globals.h"
 #include "zirp-margin.h"
 #include "zirp-optimal.h"
@@ -30,6 +32,8 @@ struct depacker {
     std::string build;
     z80::bytes code;
     zirp_options::option_set options;
+    std::vector<bool> reached;   // by code byte: an instruction started there in some run
+    std::string name() const { return layout->format + "-" + build + "-" + layout->name; }
 };
 
 std::vector<depacker> &depackers() {
@@ -54,6 +58,26 @@ void fail(const char *what, const std::string &detail) {
     std::abort();
 }
 
+void report_reach() {
+    std::size_t reached = 0, total = 0;
+    std::string lines;
+    for (const depacker &d : depackers()) {
+        const z80::listing l = z80::read_listing(z80::listing_stem(d.layout->format, d.build, d.layout->name),
+                                                 z80::source_path(d.layout->format, d.build), d.code);
+        if (!l.failure.empty()) {
+            std::fprintf(stderr, "fuzz_z80: no listing of %s: %s\n", d.name().c_str(), l.failure.c_str());
+            return;
+        }
+        std::size_t n = 0;
+        for (const z80::instruction &i : l.instructions) n += d.reached[i.address - CODE_AT];
+        lines += " " + d.name() + " " + std::to_string(n) + "/" + std::to_string(l.instructions.size());
+        reached += n;
+        total += l.instructions.size();
+    }
+    std::fprintf(stderr, "fuzz_z80: Z80 instructions reached: %zu of %zu (%.1f%%);%s\n", reached, total,
+                 total ? 100.0 * static_cast<double>(reached) / static_cast<double>(total) : 0.0, lines.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -68,10 +92,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
             std::fclose(f);
             if (depackers().size() == MAX_DEPACKERS) fail("too many depackers", path);
             if (code.empty() || code.size() > CODE_MAX) fail("no room for", path);
-            depackers().push_back({&l, build, code, {l.options.begin(), l.options.end()}});
+            const std::size_t size = code.size();
+            depackers().push_back({&l, build, std::move(code), {l.options.begin(), l.options.end()}, std::vector<bool>(size)});
         }
     }
     if (depackers().empty()) fail("no assembled depacker in", ZIRP_Z80_BIN_DIR);
+    std::atexit(report_reach);
     return 0;
 }
 
@@ -80,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const unsigned selector = data[0];
     const std::size_t which = (selector >> 1) % depackers().size();
     const bool interrupts = selector & 1;
-    const depacker &d = depackers()[which];
+    depacker &d = depackers()[which];
     const z80::bytes input(data + 1, data + size);
 
     zirp_fuzz::configure(d.options, false);
@@ -104,7 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Run or not run, not how often: with counts every loop's trip count
     // would be a feature of its own, and libFuzzer's bookkeeping of tens of
     // thousands of them would take most of the time.
-    for (std::size_t i = 0; i < d.code.size(); ++i) pc_counters[which][i] = executed[CODE_AT + i] != 0;
+    for (std::size_t i = 0; i < d.code.size(); ++i) {
+        pc_counters[which][i] = executed[CODE_AT + i] != 0;
+        if (executed[CODE_AT + i]) d.reached[i] = true;
+    }
     if (!r.ok) fail((d.layout->format + "-" + d.build + "-" + d.layout->name).c_str(), r.failure);
     return 0;
 }

@@ -51,6 +51,7 @@ failed=0
 for t in "${targets[@]}"; do
     if wait "${pids[$t]}"; then
         echo "$t: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$work/$t/log" | tail -1)s, no findings"
+        grep -h '^fuzz_z80: Z80 instructions reached' "$work/$t/log" || true
     else
         failed=1
         echo "$t: FAILED"
