@@ -3,8 +3,6 @@
 // that AddressSanitizer sees every read past its end.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,12 +56,14 @@ inline std::uint8_t *exact_copy(const std::uint8_t *data, std::size_t size) {
     return copy;
 }
 
-// A scratch output file, emptied before each use.
+// A scratch output file, written again from its start for each use; what a
+// run wrote is what lies before the position it ends at (an earlier, longer
+// run's tail is never read, and truncating a file per execution costs more
+// than the rest of a short run).
 inline FILE *scratch_output() {
     static FILE *file = std::tmpfile();
     if (!file) std::abort();
     std::rewind(file);
-    if (ftruncate(fileno(file), 0) != 0) std::abort();
     return file;
 }
 

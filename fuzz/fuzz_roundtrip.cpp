@@ -1,7 +1,8 @@
 // Packs arbitrary data of 16 bytes or more with the option set picked by the
 // first input byte, depacks the stream with the same options, and aborts
-// unless the data comes back byte for byte. The match finder must also give
-// the very stream that the chain index walk gives.
+// unless the data comes back byte for byte. On short inputs the match finder
+// must also give the very stream that the chain index walk gives: the walk is
+// quadratic, and the differential tests compare the two on large inputs.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr std::size_t MIN_INPUT = 16;
+constexpr std::size_t MAX_COMPARED_INPUT = 256;
 
 std::vector<std::uint8_t> run(const zirp_options::option_set &options, ULONG (*routine)(), const char *name,
                               const std::vector<std::uint8_t> &input) {
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::vector<std::uint8_t> packed = run(options, pack, "pack", input);
     check_header(options, input, packed);
-    if (run(options, pack_reference, "pack_reference", input) != packed) {
+    if (input.size() <= MAX_COMPARED_INPUT && run(options, pack_reference, "pack_reference", input) != packed) {
         std::fprintf(stderr, "the match finder and the chain walk pack differently\n");
         std::abort();
     }

@@ -3,8 +3,8 @@
 #   fuzz/make-corpus.sh [path/to/zirp]      (default: linux/zirp)
 # fuzz_depack gets valid streams of each format and variant, each behind the
 # selector byte of its option set, and truncated and bit-flipped copies;
-# fuzz_roundtrip gets data of several kinds behind a selector; fuzz_parseargs
-# gets argument vectors, NUL-separated.
+# fuzz_roundtrip and fuzz_z80 get data of several kinds behind a selector;
+# fuzz_parseargs gets argument vectors, NUL-separated.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 zirp="$(realpath "${1:-$here/../linux/zirp}")"
@@ -43,8 +43,8 @@ flip_bit() {  # file byte-offset bit
 }
 
 out="$here/corpus"
-rm -rf "$out/fuzz_depack" "$out/fuzz_roundtrip" "$out/fuzz_parseargs"
-mkdir -p "$out/fuzz_depack" "$out/fuzz_roundtrip" "$out/fuzz_parseargs"
+rm -rf "$out/fuzz_depack" "$out/fuzz_roundtrip" "$out/fuzz_parseargs" "$out/fuzz_z80"
+mkdir -p "$out/fuzz_depack" "$out/fuzz_roundtrip" "$out/fuzz_parseargs" "$out/fuzz_z80"
 
 # fuzz_depack: name | options | data kind | size
 while IFS='|' read -r name options kind size; do
@@ -89,6 +89,14 @@ hst-text|-hst|text|2500
 hst-zxh-twosym|-hst -zxh -16|twosym|1200
 hst-8-runs|-hst -8 -maxwin2048|runs|2500
 LIST
+
+# fuzz_z80: the selector's upper seven bits pick a depacker (build and
+# layout, in the order the target finds them), its lowest bit interrupts.
+kinds=(text runs random twosym zeros)
+for selector in $(seq 0 5 125); do
+    kind=${kinds[$((selector % 5))]}
+    { printf "\\$(printf '%03o' "$selector")"; sample "$kind" $((100 + 3 * selector)); } > "$out/fuzz_z80/z80-$selector-$kind"
+done
 
 # fuzz_parseargs: one argument vector per line, words split at spaces.
 i=0

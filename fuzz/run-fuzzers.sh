@@ -9,7 +9,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 build="$root/linux/fuzz"
-targets=(fuzz_depack fuzz_parseargs fuzz_roundtrip)
+targets=(fuzz_depack fuzz_parseargs fuzz_roundtrip fuzz_z80)
+# The targets that pack take shorter inputs: every execution packs (and
+# fuzz_z80 runs a depacker on the emulated Z80 too), and a night of fuzzing
+# should still reach some 10^8 of them.
+declare -A max_len=([fuzz_depack]=4096 [fuzz_parseargs]=4096 [fuzz_roundtrip]=2048 [fuzz_z80]=512)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -26,6 +30,9 @@ if ! have_libfuzzer; then
     have_libfuzzer || { echo "clang with libFuzzer is not available" >&2; exit 1; }
 fi
 
+# fuzz_z80 assembles the depackers with pasmo and runs them on libz80ex.
+"$root/tools/need-packages" pasmo z80asm libz80ex-dev libgtest-dev
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZIRP_FUZZ=ON -DZIRP_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
@@ -34,7 +41,7 @@ declare -A pids
 for t in "${targets[@]}"; do
     mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
     cp "$root/fuzz/corpus/$t/"* "$work/$t/corpus/"
-    (cd "$work/$t" && exec "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+    (cd "$work/$t" && exec "$build/fuzz/$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=20 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" corpus \
         > "$work/$t/log" 2>&1) &
     pids[$t]=$!
@@ -44,6 +51,7 @@ failed=0
 for t in "${targets[@]}"; do
     if wait "${pids[$t]}"; then
         echo "$t: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$work/$t/log" | tail -1)s, no findings"
+        grep -h '^fuzz_z80: Z80 instructions reached' "$work/$t/log" || true
     else
         failed=1
         echo "$t: FAILED"

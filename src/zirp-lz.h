@@ -62,6 +62,9 @@ public:
     enum class literal_runs { listed, left_out };
 
     explicit lz_match_finder(ULONG actual_len);
+    ~lz_match_finder();
+    lz_match_finder(const lz_match_finder &) = delete;
+    lz_match_finder &operator=(const lz_match_finder &) = delete;
     // False when the index could not be allocated.
     bool ready() const { return !children_.empty() && !roots_.empty() && (!hrust_ || !pairs_.empty()); }
     // Fills codes for position, 1 <= position < actual_len, exactly as
@@ -104,5 +107,11 @@ private:
     ULONG follow_p_ = 0, follow_q_ = 0, follow_shared_ = 0;
     ULONG three_byte_next_ = 0;      // positions below this one are in pairs_
     std::vector<pair_list> pairs_;   // per first byte * 256 + third byte
+    // The two tables over every byte pair have the same size whatever the
+    // input: a finder takes them over from the one before, so that a process
+    // that packs many small inputs (the tests, the fuzzers) does not map and
+    // touch fresh pages for each.
+    static std::vector<ULONG> spare_roots_;
+    static std::vector<pair_list> spare_pairs_;
     ULONG later_[THREE_BYTE_RING] = {};  // per ring slot: the next newer position of its pair
 };

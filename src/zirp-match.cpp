@@ -101,6 +101,9 @@ ULONG common_prefix(const UBYTE *a, const UBYTE *b, ULONG known, ULONG cap, F mo
 }
 }  // namespace
 
+std::vector<ULONG> lz_match_finder::spare_roots_;
+std::vector<lz_match_finder::pair_list> lz_match_finder::spare_pairs_;
+
 lz_match_finder::lz_match_finder(ULONG actual_len)
     : data_(wrk.indata), actual_len_(actual_len), lim_(lz_limits()) {
     // One slot per position of the window (or of the data, when that is
@@ -108,16 +111,27 @@ lz_match_finder::lz_match_finder(ULONG actual_len)
     const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(lim_.max_lookback) + 1, actual_len);
     const std::uint64_t slots = std::bit_ceil(std::max<std::uint64_t>(wanted, 1));
     try {
-        roots_.assign(65536, NONE);
+        roots_.swap(spare_roots_);
+        roots_.resize(65536);
+        std::memset(roots_.data(), 0xFF, roots_.size() * sizeof(ULONG));  // NONE everywhere
         runs_.resize(lim_.max_length);
         children_.assign(2 * slots, NONE);
         slot_mask_ = static_cast<ULONG>(slots - 1);
         hrust_ = wrk.packtype == PK_HST;
-        if (hrust_) pairs_.assign(65536, {NONE, NONE});
+        if (hrust_) {
+            pairs_.swap(spare_pairs_);
+            pairs_.resize(65536);
+            std::memset(static_cast<void *>(pairs_.data()), 0xFF, pairs_.size() * sizeof(pair_list));
+        }
     } catch (const std::bad_alloc &) {
         roots_.clear();
         children_.clear();
     }
+}
+
+lz_match_finder::~lz_match_finder() {
+    spare_roots_.swap(roots_);
+    if (hrust_) spare_pairs_.swap(pairs_);
 }
 
 ULONG lz_match_finder::make_runs(ULONG position, lzcode *codes, match_run *runs, literal_runs runs_of_literals) {

@@ -4,6 +4,7 @@
 #include "zirp-tb.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "zirp-globals.h"
 
@@ -14,7 +15,7 @@ tb_bunch *tb_bunches = nullptr;
 void init_tb() {
     tb_free = nullptr;
     tb_bunches = nullptr;
-    for (auto &head : tb_entry) head = nullptr;
+    std::memset(static_cast<void *>(tb_entry), 0, sizeof tb_entry);
 }
 
 tb_chain *get_free_tb() {
