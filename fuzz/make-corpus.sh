@@ -94,7 +94,7 @@ LIST
 # layout, in the order the target finds them), its lowest bit interrupts.
 kinds=(text runs random twosym zeros)
 for selector in $(seq 0 5 125); do
-    kind=${kinds[$((selector % 5))]}
+    kind=${kinds[$((selector / 5 % 5))]}
     { printf "\\$(printf '%03o' "$selector")"; sample "$kind" $((100 + 3 * selector)); } > "$out/fuzz_z80/z80-$selector-$kind"
 done
 
