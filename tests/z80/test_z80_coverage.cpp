@@ -5,6 +5,7 @@
 // the format's z80-rare-<format>.cpp, beside the paths no input can run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <sstream>
@@ -28,21 +29,25 @@ std::vector<coverage_case> coverage_cases() {
     return out;
 }
 
+struct excused_span {
+    std::string label;
+    unsigned from, to;
+};
+
 // The addresses the build's uncoverable paths span in this layout: from the
-// label to the next label the layout assembles.
-std::vector<std::pair<unsigned, unsigned>> excused(const z80::listing &list, const coverage_case &c,
-                                                   std::vector<std::string> &unknown) {
-    std::vector<std::pair<unsigned, unsigned>> spans;
+// label to the next label the layout assembles. A label of another layout
+// only spans nothing here; one the source lacks is named in unknown.
+std::vector<excused_span> excused(const z80::listing &list, const coverage_case &c, std::vector<std::string> &unknown) {
+    std::vector<excused_span> spans;
     for (const z80::uncoverable &u : z80::uncoverable_paths(c.layout.format)) {
         if (u.build != c.build) continue;
-        bool found = false;
+        if (std::find(list.source_labels.begin(), list.source_labels.end(), u.label) == list.source_labels.end())
+            unknown.push_back(u.label);
         for (std::size_t i = 0; i < list.labels.size(); ++i) {
             if (list.labels[i].first != u.label) continue;
-            found = true;
             const unsigned end = i + 1 < list.labels.size() ? list.labels[i + 1].second : 0x10000;
-            spans.push_back({list.labels[i].second, end});
+            spans.push_back({u.label, list.labels[i].second, end});
         }
-        if (!found) unknown.push_back(u.label);
     }
     return spans;
 }
@@ -75,6 +80,13 @@ TEST_P(Z80Coverage, EveryInstructionRuns) {
     const auto spans = excused(list, c, unknown);
     EXPECT_TRUE(unknown.empty()) << "uncoverable paths listed under labels the source does not have: "
                                  << zt::joined(unknown);
+    // A listed path whose every instruction runs is listed no longer than it is true.
+    for (const excused_span &span : spans) {
+        bool all_run = true;
+        for (const z80::instruction &i : list.instructions)
+            if (i.address >= span.from && i.address < span.to && !(*executed)[i.address]) all_run = false;
+        EXPECT_FALSE(all_run) << span.label << " is listed as a path no input can run, but every instruction of it runs";
+    }
     std::ostringstream missed;
     unsigned run = 0, left_out = 0, unexecuted = 0;
     for (const z80::instruction &i : list.instructions) {
@@ -83,7 +95,7 @@ TEST_P(Z80Coverage, EveryInstructionRuns) {
             continue;
         }
         bool is_excused = false;
-        for (const auto &[from, to] : spans) is_excused = is_excused || (i.address >= from && i.address < to);
+        for (const excused_span &span : spans) is_excused = is_excused || (i.address >= span.from && i.address < span.to);
         if (is_excused) {
             ++left_out;
             continue;

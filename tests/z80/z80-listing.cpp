@@ -123,6 +123,7 @@ listing read_listing(const std::string &stem, const std::string &source, const b
         const unsigned address = static_cast<unsigned>(std::stoul(word, nullptr, 16));
         // A label of an IF block left out has no address of its own in the label file.
         if (const std::string l = label_of(text); !l.empty()) {
+            out.source_labels.push_back(l);
             if (const auto d = defined.find(l); d != defined.end() && d->second == address) {
                 label = l;
                 label_at = address;
