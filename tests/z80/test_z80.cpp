@@ -63,6 +63,27 @@ TEST(Z80Harness, CountsTheCopiersTStatesExactly) {
     EXPECT_EQ(r.needed_margin, 0);
 }
 
+// The counters a coverage test or a fuzzer reads: one count per instruction
+// start (LDIR's each repetition, saturating at 255), none for operand or
+// second opcode bytes, and the interrupt handler's instructions too.
+TEST(Z80Harness, CountsTheInstructionStartsItRuns) {
+    const bytes data = zt::random_bytes(7000, 3);
+    const bytes packed = stored(data);
+    const auto where = z80::in_place(data.size(), packed.size(), 0);
+    ASSERT_TRUE(where);
+    std::vector<std::uint8_t> executed(0x10000, 0);
+    const z80::run_result r = z80::run_depacker(copier, packed, data, *where, true, 0, executed.data());
+    ASSERT_TRUE(r.ok) << r.failure;
+    std::vector<std::uint8_t> expected(0x10000, 0);
+    for (unsigned at : {0x200, 0x201, 0x202, 0x203, 0x206}) expected[at] = 1;
+    expected[0x204] = 255;   // LDIR, 7000 times
+    for (unsigned at : {0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3F, 0x42, 0x45, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D})
+        expected[at] = static_cast<std::uint8_t>(r.interrupts);   // the handler, once per interrupt
+    EXPECT_EQ(r.interrupts, 3u);
+    for (unsigned at = 0; at < 0x10000; ++at)
+        EXPECT_EQ(executed[at], expected[at]) << "at address " << at;
+}
+
 TEST(Z80Harness, InterruptsComeEveryFrameAndTheirTimeCounts) {
     const bytes data = zt::random_bytes(7000, 2);   // about 147 000 T: three interrupts
     const bytes packed = stored(data);

@@ -55,7 +55,11 @@ struct run_result {
 // executed, when given, is a 64 KiB array indexed by address: the count at
 // the start of each instruction run (the interrupt handler's too) goes up by
 // one and stays at 255 once there, as 8-bit coverage counters want it. The
-// coverage test and a fuzzer read it; when it is null the run costs nothing more.
+// coverage test and a fuzzer read it; when it is null the run costs nothing
+// more. For libFuzzer, an array in its extra-counters section is all it takes:
+//   __attribute__((used, section("__libfuzzer_extra_counters")))
+//   static std::uint8_t z80_pcs[0x10000];
+// passed as executed (libFuzzer clears it before each input).
 run_result run_depacker(const bytes &code, const bytes &packed, const bytes &expected, const placement &where,
                         bool interrupts, unsigned read_past, std::uint8_t *executed = nullptr);
 

@@ -128,6 +128,55 @@ bytes long_repeats() {
     return b;
 }
 
+bytes planted_copies(std::size_t size, unsigned max_distance, std::uint64_t seed) {
+    std::uint64_t state = seed;
+    auto next = [&](std::uint64_t below) {   // SplitMix64
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::size_t>((z ^ (z >> 31)) % below);
+    };
+    bytes b;
+    while (b.size() < size) {
+        // Often no literal between two copies, so that every code follows every other.
+        for (std::size_t n = b.empty() ? 1 : next(4) * next(3); n-- && b.size() < size;) b.push_back(static_cast<std::uint8_t>(next(256)));
+        if (next(8) == 0) {
+            // Two bytes copied around a literal one, from up to 79 bytes back.
+            const std::size_t distance = 1 + next(std::min<std::size_t>(b.size(), 79));
+            b.push_back(b[b.size() - distance]);
+            b.push_back(static_cast<std::uint8_t>(next(256)));
+            b.push_back(b[b.size() - distance]);
+            continue;
+        }
+        // Length: 1 to 4 half the time, else up to 2^k for k of 3 to 11.
+        const std::size_t length = next(2) ? 1 + next(4) : 1 + next(std::size_t{1} << (3 + next(9)));
+        // Distance: 2^k + a random part below 2^k, for k up to log2 of the limit.
+        const std::size_t limit = std::min<std::size_t>(b.size(), max_distance);
+        unsigned bits = 0;
+        while ((std::size_t{2} << bits) <= limit) ++bits;
+        const std::size_t top = std::size_t{1} << next(bits + 1);
+        const std::size_t distance = std::min(limit, top + next(top));
+        for (std::size_t i = 0; i < length && b.size() < size; ++i) b.push_back(b[b.size() - distance]);
+    }
+    return b;
+}
+
+bytes copies_at_every_bit(const std::vector<std::pair<unsigned, unsigned>> &copies) {
+    bytes b = zt::random_bytes(5000, 40);
+    const bytes noise = zt::random_bytes(48, 41);
+    std::size_t next_noise = 0;
+    for (unsigned step = 1; step <= 2; ++step) {
+        for (unsigned round = 0; round < 16; ++round) {
+            for (unsigned i = 0; i < step; ++i) b.push_back(noise[next_noise++]);
+            for (const auto &[length, distance] : copies)
+                for (unsigned i = 0; i < length; ++i) b.push_back(b[b.size() - distance]);
+        }
+    }
+    const bytes tail = zt::random_bytes(100, 60);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
 const std::vector<input_class> &input_classes() {
     static const std::vector<input_class> all = {
         input_class::corpus, input_class::random,  input_class::two_symbol, input_class::text,

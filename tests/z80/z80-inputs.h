@@ -34,6 +34,21 @@ const std::vector<packed_input> &packed_inputs(input_class k, const layout &l);
 // code, and a short period repeated many times: the long_repeats class.
 bytes long_repeats();
 
+// Random bytes with copies planted in them at random: lengths from 1 byte to
+// over a thousand (short ones most often), distances spread evenly on a log
+// scale up to max_distance, runs of literals between them (often none), and
+// two bytes copied around a literal one. Packed, they
+// take every code of a format at every bit position, as the corpus does.
+bytes planted_copies(std::size_t size, unsigned max_distance, std::uint64_t seed);
+
+// 5000 random bytes, then copies of the given lengths from the given
+// distances back, one right after the other, 16 times with one random byte
+// before each time and 16 times with two, and 100 random bytes. The bits of
+// one round differ by one between the two runs, so in one of them the
+// rounds start at every bit of a 16-bit group (a literal is one bit).
+// Consecutive copies from the same distance would make one match.
+bytes copies_at_every_bit(const std::vector<std::pair<unsigned, unsigned>> &copies);
+
 // A build's binary, or why there is none (starting "no source" when the
 // build has no source yet).
 std::optional<bytes> depacker(const layout &l, const std::string &build, std::string &why);

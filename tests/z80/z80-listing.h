@@ -31,6 +31,7 @@ struct listing {
     // The labels the layout assembles (not those of IF blocks left out), in
     // source order, with their addresses.
     std::vector<std::pair<std::string, unsigned>> labels;
+    std::vector<std::string> source_labels;   // those of every layout
 };
 
 // The listing (stem.lst) and label file (stem.lab) z80asm wrote for the
