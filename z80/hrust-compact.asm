@@ -1,0 +1,388 @@
+; Hrust 1.x depacker, compact: speed within a few hundred bytes.
+;
+; Copyright (c) 2026 the zirp developers. Under the zlib licence (the
+; LICENSE file of zirp): you may use it in any production, commercial or
+; not, and change it; see that file for the few conditions.
+;
+; Entry:    HL = first byte of the packed file, DE = where the result goes.
+; Exit:     DE = one past the last byte written.
+; Clobbers: AF, BC, HL, IX, BC'; with 16-bit groups also AF'. IY, DE' and
+;           HL' are left alone.
+; Stack:    see the figures below; the ZX header waits there until the end.
+; ROM:      yes, no self-modifying code and no variables.
+; Interrupts may stay enabled: nothing is kept below SP.
+; Reads:    the packed stream strictly in order. The next bit group is loaded
+;           as soon as the last bit of the current one is taken, as zirp's
+;           reader does, so the depacker runs in place at the margin zirp
+;           prints (the packed file ends that many bytes past the end of the
+;           result). When the end marker's last bit ends a group, the next
+;           group is loaded all the same: up to 1 byte (8-bit groups) or 2
+;           bytes (16-bit groups) past the end of the packed file are read.
+; Checks:   none; the stream is taken to be one zirp wrote (no length 0 in
+;           the long form, at most 6 expansion codes, a coded displacement
+;           byte after the class 01 only after the length 3, no high byte
+;           0xFF in the expandable class).
+;
+; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
+;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
+;           header (16-bit groups, low byte first only).
+;
+; Bits: ADD A,A hands out the next bit in carry. A holds the bits of the
+; current byte of the group followed by a sentinel 1 that stands where the
+; byte's last bit was; the whole byte waits in C', and RR C hands out that
+; last bit when the sentinel drops out. So a byte ends exactly when its last
+; bit is asked for, and at a group's end the next group is loaded at once.
+; With 16-bit groups the byte with the later bits waits in A' with carry
+; clear; A' is the spent reservoir, with carry set, when none waits. B' is
+; the expandable displacement class's high bits as a sentinel byte: its top
+; zero bits, one per high bit read, end with a 1 that drops out after the
+; last.
+;
+; Matches: the length goes to C, B is free for the displacement's bits, and
+; the displacement code ends with HL = the source, BC = the length and the
+; stream pointer stacked, at IX: the copy, or for the long lengths, whose
+; whole length waits on the stack, the place that fetches it first.
+
+hstc_depack:
+        IF ZXHEADER
+        LD A,6                  ; the header as 6 words on the stack, read in
+hstc_header:                    ; order: the tail bytes are the last 3
+        LD C,(HL)
+        INC HL
+        LD B,(HL)
+        INC HL
+        PUSH BC
+        DEC A
+        JR NZ,hstc_header
+        ENDIF
+        EXX
+        LD B,0x7F               ; 2 high bits in the expandable class
+        EXX
+        LD IX,hstc_copy
+        CALL hstc_load
+hstc_literal:                   ; the first byte is stored as it is, then
+        LDI                     ; each literal (1)
+hstc_loop:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_literal
+        ADD A,A
+        CALL Z,hstc_next
+        JP C,hstc_01
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_001
+        LD B,0x3F               ; 000: one byte from 1 to 8 back
+        CALL hstc_getbits
+        PUSH HL
+        LD L,B
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        POP HL
+        JP hstc_loop
+
+hstc_001:
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_0010
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_00110
+        LD B,0x0F               ; 00111: two bytes from 1 to 32 back
+        CALL hstc_getbits
+        LD C,0xFF
+hstc_two:                       ; two bytes from C:B back
+        PUSH HL
+        LD L,B
+        LD H,C
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        JP hstc_loop
+
+hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
+        LD C,0xFE
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_0010_byte
+        DEC C
+hstc_0010_byte:
+        LD B,(HL)
+        INC HL
+        JR hstc_two
+
+hstc_00110:                     ; a byte: below 0xE0 two bytes from 33 to
+        LD B,A                  ; 256 back, 0xFE the expansion, else a
+        LD A,(HL)               ; three-byte code
+        INC HL
+        CP 0xE0
+        JR NC,hstc_coded2
+        PUSH HL
+        LD L,A
+        LD A,B
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        JP hstc_loop
+
+hstc_coded2:                    ; A = the coded byte, B = the bits
+        RLCA
+        XOR 2
+        CP 0xFF
+        JR Z,hstc_expand
+        JR hstc_coded
+hstc_coded3:
+        RLCA
+        XOR 3
+hstc_coded:
+        SUB 15
+        LD C,A
+        LD A,B
+hstc_three:                     ; C: the displacement, 1 to 79 back
+        LD B,(HL)               ; the middle byte is read before anything is
+        INC HL                  ; written, as zirp's reader does
+        PUSH HL
+        LD H,0xFF
+        LD L,C
+        ADD HL,DE
+        LDI                     ; C stays above 0, so B survives
+        EX DE,HL
+        LD (HL),B
+        INC HL
+        EX DE,HL
+        INC HL
+        LDI
+        POP HL
+        JP hstc_loop
+
+hstc_expand:                    ; one more high bit from now on
+        LD A,B
+        EXX
+        SRL B
+        EXX
+        JP hstc_loop
+
+hstc_01:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_011
+        LD BC,3                 ; 010: 3 bytes
+        JR hstc_disp
+hstc_011:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_0111
+        ADD A,A
+        CALL Z,hstc_next
+        JP NC,hstc_01100
+        LD BC,4                 ; 01101
+        JR hstc_disp
+hstc_0111:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_01111
+        LD BC,5                 ; 01110
+        JR hstc_disp
+hstc_01111:                     ; 6 and the pairs: after 11 one more, three
+        LD BC,0x0306            ; at most
+hstc_pair:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_pair1
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_disp
+        INC C
+        JR hstc_disp
+hstc_pair1:
+        INC C
+        INC C
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_disp
+        INC C
+        DJNZ hstc_pair
+
+hstc_disp:                      ; C: the length; the displacement code
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_d0
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_far
+        LD B,0x0F               ; 10: 1 to 32 back
+        CALL hstc_getbits
+        PUSH HL
+        LD L,B
+        LD H,0xFF
+        LD B,0
+        ADD HL,DE
+        JP (IX)
+hstc_d0:
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_d00
+        LD B,A                  ; 01: 33 to 256 back, or a coded byte
+        LD A,(HL)
+        INC HL
+        CP 0xE0
+        JP NC,hstc_coded3
+        PUSH HL
+        LD L,A
+        LD A,B
+        LD H,0xFF
+        LD B,0
+        ADD HL,DE
+        JP (IX)
+hstc_d00:                       ; 00: 257 to 512 back
+        LD B,(HL)
+        INC HL
+        PUSH HL
+        LD L,B
+        LD H,0xFE
+        LD B,0
+        ADD HL,DE
+        JP (IX)
+hstc_far:                       ; 11: the expandable class
+        LD B,0                  ; the pairs' count may be left over
+        PUSH BC
+        EXX
+        PUSH BC
+        EXX
+        POP BC
+        CALL hstc_getbits       ; B = the high byte
+        LD C,(HL)
+        INC HL
+        EX (SP),HL
+        PUSH HL
+        LD H,B
+        LD L,C
+        ADD HL,DE
+        POP BC
+        JP (IX)
+
+hstc_copy:
+        LDIR
+        POP HL
+        JP hstc_loop
+
+hstc_01100:
+; 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and 7 bits v:
+; 15 is the end marker, below 15 the high byte of the length (its low byte
+; follows), 16 and up the length itself.
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_011000
+        LD B,0x1F               ; 011001: 1 to 16 back
+        CALL hstc_getbits
+        LD C,B
+        JP hstc_three
+hstc_011000:
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_0110000
+        LD B,0x10               ; 0110001: a run of 2x + 12 bytes
+        CALL hstc_getbits
+        LD C,B
+        RL C                    ; 2x + 1: carry is set after the bits
+        LD B,0
+        LDIR
+        LD C,11
+        LDIR
+        JP hstc_loop
+hstc_0110000:
+        LD B,0x02
+        CALL hstc_getbits
+        LD C,B
+        LD B,A
+        LD A,C
+        CP 15
+        LD A,B
+        JR Z,hstc_end
+        LD B,0
+        JP NC,hstc_disp         ; 16 to 127
+        LD B,C                  ; the high byte, the low byte next
+        LD C,(HL)
+        INC HL
+        PUSH BC
+        LD IX,hstc_long
+        JP hstc_disp
+hstc_long:                      ; the whole length waits under the stream
+        EX (SP),HL              ; pointer
+        POP BC
+        EX (SP),HL
+        PUSH BC
+        LD B,H
+        LD C,L
+        POP HL
+        LD IX,hstc_copy
+        JP (IX)
+
+hstc_end:
+        IF ZXHEADER
+        POP BC                  ; the last two tail bytes
+        POP HL
+        EX (SP),HL              ; HL = the first two, the middle two kept
+        EX DE,HL
+        LD (HL),E
+        INC HL
+        LD (HL),D
+        INC HL
+        POP DE
+        LD (HL),E
+        INC HL
+        LD (HL),D
+        INC HL
+        LD (HL),C
+        INC HL
+        LD (HL),B
+        INC HL
+        POP DE                  ; the header's first 6 bytes
+        POP DE
+        POP DE
+        EX DE,HL
+        ENDIF
+        RET
+
+hstc_getbits:                   ; shifts bits into B until its preset 1 drops out
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+        JR NC,hstc_getbits
+        RET
+
+hstc_next:                      ; the sentinel dropped out: the kept bit is next
+        IF BITS16
+        EX AF,AF'               ; the byte that waits, or the spent reservoir
+        JR NC,hstc_use
+hstc_load:                      ; the next group
+        LD A,(HL)
+        INC HL
+        IF BIGEND
+        EX AF,AF'               ; the high byte came first
+        LD A,(HL)
+        INC HL
+        OR A                    ; carry clear: it waits
+        EX AF,AF'
+        ELSE
+        OR A                    ; the low byte came first, its bits later;
+        EX AF,AF'               ; carry clear: it waits
+        LD A,(HL)
+        INC HL
+        ENDIF
+        ELSE
+hstc_load:
+        LD A,(HL)
+        INC HL
+        ENDIF
+hstc_use:
+        EXX                     ; the last bit of the byte before
+        RR C
+        LD C,A
+        SET 0,A                 ; the sentinel, in place of the kept bit
+        EXX
+        RET
