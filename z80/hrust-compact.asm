@@ -56,7 +56,7 @@ hstc_header:                    ; order: the tail bytes are the last 3
         JR NZ,hstc_header
         ENDIF
         EXX
-        LD B,0x7F               ; 2 high bits in the expandable class
+        LD DE,hstc_get2         ; 2 high bits in the expandable class
         EXX
         LD IX,hstc_copy
         CALL hstc_load
@@ -72,8 +72,8 @@ hstc_loop:
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_001
-        LD B,0x3F               ; 000: one byte from 1 to 8 back
-        CALL hstc_getbits
+        LD B,0xFF               ; 000: one byte from 1 to 8 back
+        CALL hstc_get3
         PUSH HL
         LD L,B
         LD H,0xFF
@@ -89,8 +89,8 @@ hstc_001:
         ADD A,A
         CALL Z,hstc_next
         JR NC,hstc_00110
-        LD B,0x0F               ; 00111: two bytes from 1 to 32 back
-        CALL hstc_getbits
+        LD B,0xFF               ; 00111: two bytes from 1 to 32 back
+        CALL hstc_get5
         LD C,0xFF
 hstc_two:                       ; two bytes from C:B back
         PUSH HL
@@ -159,10 +159,15 @@ hstc_three:                     ; C: the displacement, 1 to 79 back
         POP HL
         JP hstc_loop
 
-hstc_expand:                    ; one more high bit from now on
-        LD A,B
+hstc_expand:                    ; one more high bit from now on: the far
+        LD A,B                  ; class enters its steps one step earlier
         EXX
-        SRL B
+        DEC DE
+        DEC DE
+        DEC DE
+        DEC DE
+        DEC DE
+        DEC DE
         EXX
         JP hstc_loop
 
@@ -172,30 +177,19 @@ hstc_01:
         JR C,hstc_011
         LD BC,3                 ; 010: 3 bytes
         JR hstc_disp
-hstc_011:
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_0111
-        ADD A,A
-        CALL Z,hstc_next
-        JP NC,hstc_01100
-        LD BC,4                 ; 01101
-        JR hstc_disp
-hstc_0111:
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_01111
-        LD BC,5                 ; 01110
-        JR hstc_disp
-hstc_01111:                     ; 6 and the pairs: after 11 one more, three
-        LD BC,0x0306            ; at most
+hstc_011:                       ; 3 and the pairs: after 11 one more, four
+        LD BC,0x0403            ; at most; 00 first is 01100
 hstc_pair:
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_pair1
         ADD A,A
         CALL Z,hstc_next
-        JR NC,hstc_disp
+        JR C,hstc_pair01
+        BIT 2,B
+        JR Z,hstc_disp
+        JP hstc_01100
+hstc_pair01:
         INC C
         JR hstc_disp
 hstc_pair1:
@@ -214,8 +208,8 @@ hstc_disp:                      ; C: the length; the displacement code
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_far
-        LD B,0x0F               ; 10: 1 to 32 back
-        CALL hstc_getbits
+        LD B,0xFF               ; 10: 1 to 32 back
+        CALL hstc_get5
         PUSH HL
         LD L,B
         LD H,0xFF
@@ -230,7 +224,7 @@ hstc_d0:
         LD A,(HL)
         INC HL
         CP 0xE0
-        JP NC,hstc_coded3
+        JR NC,hstc_coded3
         PUSH HL
         LD L,A
         LD A,B
@@ -250,11 +244,8 @@ hstc_d00:                       ; 00: 257 to 512 back
 hstc_far:                       ; 11: the expandable class
         LD B,0                  ; the pairs' count may be left over
         PUSH BC
-        EXX
-        PUSH BC
-        EXX
-        POP BC
-        CALL hstc_getbits       ; B = the high byte
+        LD B,0xFF
+        CALL hstc_getfar        ; B = the high byte
         LD C,(HL)
         INC HL
         EX (SP),HL
@@ -277,8 +268,8 @@ hstc_01100:
         ADD A,A
         CALL Z,hstc_next
         JR NC,hstc_011000
-        LD B,0x1F               ; 011001: 1 to 16 back
-        CALL hstc_getbits
+        LD B,0xFF               ; 011001: 1 to 16 back
+        CALL hstc_get4
         LD C,B
         JP hstc_three
 hstc_011000:
@@ -286,17 +277,17 @@ hstc_011000:
         CALL Z,hstc_next
         JR NC,hstc_0110000
         LD B,0x10               ; 0110001: a run of 2x + 12 bytes
-        CALL hstc_getbits
+        CALL hstc_get4
         LD C,B
-        RL C                    ; 2x + 1: carry is set after the bits
+        RL C                    ; 2x + 1: the 1 of 0x10 comes out last
         LD B,0
         LDIR
         LD C,11
         LDIR
         JP hstc_loop
 hstc_0110000:
-        LD B,0x02
-        CALL hstc_getbits
+        LD B,0
+        CALL hstc_get7
         LD C,B
         LD B,A
         LD A,C
@@ -348,11 +339,43 @@ hstc_end:
         ENDIF
         RET
 
-hstc_getbits:                   ; shifts bits into B until its preset 1 drops out
+hstc_getfar:                    ; enters the steps for the expandable class
+        EXX
+        PUSH DE
+        EXX
+        RET
+; Fields: each step shifts one bit into B, so B's old bits end on top.
+hstc_get8:
         ADD A,A
         CALL Z,hstc_next
         RL B
-        JR NC,hstc_getbits
+hstc_get7:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get6:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get5:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get4:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get3:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get2:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
         RET
 
 hstc_next:                      ; the sentinel dropped out: the kept bit is next
