@@ -63,15 +63,26 @@ hstc_header:                    ; order: the tail bytes are the last 3
 hstc_literal:                   ; the first byte is stored as it is, then
         LDI                     ; each literal (1)
 hstc_loop:
+; A bit that chooses a branch: a clear carry is a 0 at once, since the
+; sentinel always drops out as a set one; a set carry with NZ is a 1.
         ADD A,A
-        CALL Z,hstc_next
+        JR NC,hstc_0
+        JR NZ,hstc_literal
+        CALL hstc_next
         JR C,hstc_literal
+hstc_0:
         ADD A,A
-        CALL Z,hstc_next
+        JR NC,hstc_00
+        JP NZ,hstc_01
+        CALL hstc_next
         JP C,hstc_01
+hstc_00:
         ADD A,A
-        CALL Z,hstc_next
+        JR NC,hstc_000
+        JR NZ,hstc_001
+        CALL hstc_next
         JR C,hstc_001
+hstc_000:
         LD B,0xFF               ; 000: one byte from 1 to 8 back
         CALL hstc_get3
         PUSH HL
@@ -87,8 +98,27 @@ hstc_001:
         CALL Z,hstc_next
         JR NC,hstc_0010
         ADD A,A
-        CALL Z,hstc_next
         JR NC,hstc_00110
+        JR NZ,hstc_00111
+        CALL hstc_next
+        JR C,hstc_00111
+hstc_00110:                     ; a byte: below 0xE0 two bytes from 33 to
+        LD B,A                  ; 256 back, 0xFE the expansion, else a
+        LD A,(HL)               ; three-byte code
+        INC HL
+        CP 0xE0
+        JR NC,hstc_coded2
+        PUSH HL
+        LD L,A
+        LD A,B
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        LDI
+        POP HL
+        JP hstc_loop
+
+hstc_00111:
         LD B,0xFF               ; 00111: two bytes from 1 to 32 back
         CALL hstc_get5
         LD C,0xFF
@@ -112,22 +142,6 @@ hstc_0010_byte:
         LD B,(HL)
         INC HL
         JR hstc_two
-
-hstc_00110:                     ; a byte: below 0xE0 two bytes from 33 to
-        LD B,A                  ; 256 back, 0xFE the expansion, else a
-        LD A,(HL)               ; three-byte code
-        INC HL
-        CP 0xE0
-        JR NC,hstc_coded2
-        PUSH HL
-        LD L,A
-        LD A,B
-        LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        POP HL
-        JP hstc_loop
 
 hstc_coded2:                    ; A = the coded byte, B = the bits
         RLCA
@@ -173,49 +187,18 @@ hstc_expand:                    ; one more high bit from now on: the far
 
 hstc_01:
         ADD A,A
-        CALL Z,hstc_next
+        JR NC,hstc_010
+        JR NZ,hstc_011
+        CALL hstc_next
         JR C,hstc_011
+hstc_010:
         LD BC,3                 ; 010: 3 bytes
-        JR hstc_disp
-hstc_011:                       ; 3 and the pairs: after 11 one more, four
-        LD BC,0x0403            ; at most; 00 first is 01100
-hstc_pair:
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_pair1
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_pair01
-        BIT 2,B
-        JR Z,hstc_disp
-        JP hstc_01100
-hstc_pair01:
-        INC C
-        JR hstc_disp
-hstc_pair1:
-        INC C
-        INC C
-        ADD A,A
-        CALL Z,hstc_next
-        JR NC,hstc_disp
-        INC C
-        DJNZ hstc_pair
-
 hstc_disp:                      ; C: the length; the displacement code
         ADD A,A
-        CALL Z,hstc_next
         JR NC,hstc_d0
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_far
-        LD B,0xFF               ; 10: 1 to 32 back
-        CALL hstc_get5
-        PUSH HL
-        LD L,B
-        LD H,0xFF
-        LD B,0
-        ADD HL,DE
-        JP (IX)
+        JR NZ,hstc_d1
+        CALL hstc_next
+        JR C,hstc_d1
 hstc_d0:
         ADD A,A
         CALL Z,hstc_next
@@ -241,20 +224,63 @@ hstc_d00:                       ; 00: 257 to 512 back
         LD B,0
         ADD HL,DE
         JP (IX)
+hstc_d1:
+        ADD A,A
+        JR NC,hstc_d10
+        JR NZ,hstc_far
+        CALL hstc_next
+        JR C,hstc_far
+hstc_d10:
+        LD B,0xFF               ; 10: 1 to 32 back
+        CALL hstc_get5
+        PUSH HL
+        LD L,B
+        LD H,0xFF
+        LD B,0
+        ADD HL,DE
+        JP (IX)
 hstc_far:                       ; 11: the expandable class
-        LD B,0                  ; the pairs' count may be left over
-        PUSH BC
         LD B,0xFF
         CALL hstc_getfar        ; B = the high byte
-        LD C,(HL)
-        INC HL
-        EX (SP),HL
+        INC HL                  ; the low byte straight into L
         PUSH HL
+        DEC HL
+        LD L,(HL)
         LD H,B
-        LD L,C
+        LD B,0                  ; the pairs' count may be left over
         ADD HL,DE
-        POP BC
         JP (IX)
+
+hstc_011:                       ; 3 and the pairs: after 11 one more, four
+        LD BC,0x0403            ; at most; 00 first is 01100
+hstc_pair:
+        ADD A,A
+        JR NC,hstc_pair0
+        JR NZ,hstc_pair1
+        CALL hstc_next
+        JR C,hstc_pair1
+hstc_pair0:
+        ADD A,A
+        JR NC,hstc_pair00
+        JR NZ,hstc_pair01
+        CALL hstc_next
+        JR C,hstc_pair01
+hstc_pair00:
+        BIT 2,B
+        JR Z,hstc_disp
+        JR hstc_01100
+hstc_pair01:
+        INC C
+        JR hstc_disp
+hstc_pair1:
+        INC C
+        INC C
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_disp
+        INC C
+        DJNZ hstc_pair
+        JR hstc_disp
 
 hstc_copy:
         LDIR
