@@ -59,6 +59,7 @@ hstc_header:                    ; order: the tail bytes are the last 3
         LD DE,hstc_get2         ; 2 high bits in the expandable class
         EXX
         LD IX,hstc_copy
+        SCF
         CALL hstc_load
 hstc_literal:                   ; the first byte is stored as it is, then
         LDI                     ; each literal (1)
@@ -192,7 +193,7 @@ hstc_01:
         CALL hstc_next
         JR C,hstc_011
 hstc_010:
-        LD BC,3                 ; 010: 3 bytes
+        LD C,3                  ; 010: 3 bytes, B is set with the displacement
 hstc_disp:                      ; C: the length; the displacement code
         ADD A,A
         JR NC,hstc_d0
@@ -406,32 +407,45 @@ hstc_get2:
 
 hstc_next:                      ; the sentinel dropped out: the kept bit is next
         IF BITS16
-        EX AF,AF'               ; the byte that waits, or the spent reservoir
-        JR NC,hstc_use
-hstc_load:                      ; the next group
+        EX AF,AF'               ; the second byte, with the first's last bit
+        RET NZ                  ; in carry; Z: the spent reservoir, carry set
+hstc_load:                      ; the next group, carry set
+        IF BIGEND
+        INC HL
+        ENDIF
+        LD A,(HL)               ; the byte with the later bits
+        EXX
+        LD B,A
+        EXX
+        IF BIGEND
+        DEC HL
+        ELSE
+        INC HL
+        ENDIF
+        LD A,(HL)               ; the byte with the first bits: its last bit
+        RR A                    ; in carry, NZ from the carry that came in
+        EXX
+        LD A,B
+        SET 0,A
+        EX AF,AF'               ; the second byte waits with both
+        RR C                    ; the last bit of the group before
+        LD C,B
+        EXX
         LD A,(HL)
         INC HL
         IF BIGEND
-        EX AF,AF'               ; the high byte came first
-        LD A,(HL)
-        INC HL
-        OR A                    ; carry clear: it waits
-        EX AF,AF'
-        ELSE
-        OR A                    ; the low byte came first, its bits later;
-        EX AF,AF'               ; carry clear: it waits
-        LD A,(HL)
         INC HL
         ENDIF
+        SET 0,A                 ; the sentinel, in place of the kept bit
+        RET
         ELSE
 hstc_load:
         LD A,(HL)
         INC HL
-        ENDIF
-hstc_use:
         EXX                     ; the last bit of the byte before
         RR C
         LD C,A
         SET 0,A                 ; the sentinel, in place of the kept bit
         EXX
         RET
+        ENDIF
