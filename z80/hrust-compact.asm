@@ -283,10 +283,15 @@ hstc_pair1:
         DJNZ hstc_pair
         JR hstc_disp
 
-hstc_copy:
-        LDIR
+hstc_copy:                      ; the copy, and the next code's first bit
+        LDIR                    ; here rather than a jump to it
         POP HL
-        JP hstc_loop
+        ADD A,A
+        JP NC,hstc_0
+        JP NZ,hstc_literal
+        CALL hstc_next
+        JP C,hstc_literal
+        JP hstc_0
 
 hstc_01100:
 ; 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and 7 bits v:
