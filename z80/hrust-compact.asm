@@ -99,25 +99,18 @@ hstc_001:
         CALL Z,hstc_next
         JR NC,hstc_0010
         ADD A,A
-        JR NC,hstc_00110
-        JR NZ,hstc_00111
-        CALL hstc_next
+        CALL Z,hstc_next
         JR C,hstc_00111
-hstc_00110:                     ; a byte: below 0xE0 two bytes from 33 to
-        LD B,A                  ; 256 back, 0xFE the expansion, else a
-        LD A,(HL)               ; three-byte code
-        INC HL
+        LD B,A                  ; 00110, a byte: below 0xE0 two bytes from
+        LD A,(HL)               ; 33 to 256 back, 0xFE the expansion, else a
+        INC HL                  ; three-byte code
         CP 0xE0
         JR NC,hstc_coded2
         PUSH HL
         LD L,A
         LD A,B
         LD H,0xFF
-        ADD HL,DE
-        LDI
-        LDI
-        POP HL
-        JP hstc_loop
+        JR hstc_two_add
 
 hstc_00111:
         LD B,0xFF               ; 00111: two bytes from 1 to 32 back
@@ -127,6 +120,7 @@ hstc_two:                       ; two bytes from C:B back
         PUSH HL
         LD L,B
         LD H,C
+hstc_two_add:
         ADD HL,DE
         LDI
         LDI
@@ -222,9 +216,7 @@ hstc_d00:                       ; 00: 257 to 512 back
         PUSH HL
         LD L,B
         LD H,0xFE
-        LD B,0
-        ADD HL,DE
-        JP (IX)
+        JR hstc_near_add
 hstc_d1:
         ADD A,A
         JR NC,hstc_d10
@@ -237,6 +229,7 @@ hstc_d10:
         PUSH HL
         LD L,B
         LD H,0xFF
+hstc_near_add:
         LD B,0
         ADD HL,DE
         JP (IX)
