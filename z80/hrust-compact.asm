@@ -94,60 +94,28 @@ hstc_000:
         POP HL
         JP hstc_loop
 
-hstc_001:
+hstc_001:                       ; two bytes, the displacement by the
+        LD C,2                  ; match's classes
         ADD A,A
         CALL Z,hstc_next
         JR NC,hstc_0010
         ADD A,A
         CALL Z,hstc_next
-        JR C,hstc_00111
-        LD B,A                  ; 00110, a byte: below 0xE0 two bytes from
-        LD A,(HL)               ; 33 to 256 back, 0xFE the expansion, else a
-        INC HL                  ; three-byte code
-        CP 0xE0
-        JR NC,hstc_coded2
-        PUSH HL
-        LD L,A
-        LD A,B
-        LD H,0xFF
-        JR hstc_two_add
-
-hstc_00111:
-        LD B,0xFF               ; 00111: two bytes from 1 to 32 back
-        CALL hstc_get5
-        LD C,0xFF
-hstc_two:                       ; two bytes from C:B back
-        PUSH HL
-        LD L,B
-        LD H,C
-hstc_two_add:
-        ADD HL,DE
-        LDI
-        LDI
-        POP HL
-        JP hstc_loop
-
+        JP C,hstc_d10           ; 00111: 1 to 32 back
+        JP hstc_d01             ; 00110: a byte, as after the class 01
 hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
-        LD C,0xFE
+        LD B,0xFE
         ADD A,A
         CALL Z,hstc_next
-        JR C,hstc_0010_byte
-        DEC C
-hstc_0010_byte:
-        LD B,(HL)
-        INC HL
-        JR hstc_two
+        JP C,hstc_byte
+        DEC B
+        JP hstc_byte
 
-hstc_coded2:                    ; A = the coded byte, B = the bits
-        RLCA
-        XOR 2
-        CP 0xFF
-        JR Z,hstc_expand
-        JR hstc_coded
-hstc_coded3:
-        RLCA
-        XOR 3
-hstc_coded:
+hstc_coded:                     ; A = the coded byte, B = the bits, C = the
+        RLCA                    ; key: 2 after 00110, 3 after 010 and the
+        XOR C                   ; class 01 (zirp writes the coded byte only
+        CP 0xFF                 ; there); 0xFF only for 0xFE after 00110,
+        JR Z,hstc_expand        ; the expansion
         SUB 15
         LD C,A
         LD A,B
@@ -198,11 +166,12 @@ hstc_d0:
         ADD A,A
         CALL Z,hstc_next
         JR NC,hstc_d00
-        LD B,A                  ; 01: 33 to 256 back, or a coded byte
+hstc_d01:                       ; 01: 33 to 256 back, or a coded byte
+        LD B,A
         LD A,(HL)
         INC HL
         CP 0xE0
-        JR NC,hstc_coded3
+        JR NC,hstc_coded
         PUSH HL
         LD L,A
         LD A,B
@@ -211,12 +180,8 @@ hstc_d0:
         ADD HL,DE
         JP (IX)
 hstc_d00:                       ; 00: 257 to 512 back
-        LD B,(HL)
-        INC HL
-        PUSH HL
-        LD L,B
-        LD H,0xFE
-        JR hstc_near_add
+        LD B,0xFE
+        JR hstc_byte
 hstc_d1:
         ADD A,A
         JR NC,hstc_d10
@@ -229,13 +194,13 @@ hstc_d10:
         PUSH HL
         LD L,B
         LD H,0xFF
-hstc_near_add:
         LD B,0
         ADD HL,DE
         JP (IX)
 hstc_far:                       ; 11: the expandable class
         LD B,0xFF
         CALL hstc_getfar        ; B = the high byte
+hstc_byte:                      ; B: the high byte, the low byte next
         INC HL                  ; the low byte straight into L
         PUSH HL
         DEC HL
