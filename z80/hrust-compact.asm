@@ -6,42 +6,61 @@
 ;
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
-; Clobbers: AF, BC, HL, IX, BC'; with 16-bit groups also AF'. IY, DE' and
+; Clobbers: AF, BC, HL, IX, BC', DE'; with 16-bit groups also AF'. IY and
 ;           HL' are left alone.
 ; Stack:    see the figures below; the ZX header waits there until the end.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
-; Reads:    the packed stream strictly in order. The next bit group is loaded
-;           as soon as the last bit of the current one is taken, as zirp's
-;           reader does, so the depacker runs in place at the margin zirp
-;           prints (the packed file ends that many bytes past the end of the
+; Reads:    the packed stream in order. The next bit group is loaded as soon
+;           as the last bit of the current one is taken, as zirp's reader
+;           does, so the depacker runs in place at the margin zirp prints
+;           (the packed file ends that many bytes past the end of the
 ;           result). When the end marker's last bit ends a group, the next
 ;           group is loaded all the same: up to 1 byte (8-bit groups) or 2
 ;           bytes (16-bit groups) past the end of the packed file are read.
+;           While a 16-bit group is loaded, one of its bytes is read twice
+;           (and with the low byte first, the high one after it); nothing is
+;           written in between.
 ; Checks:   none; the stream is taken to be one zirp wrote (no length 0 in
 ;           the long form, at most 6 expansion codes, a coded displacement
-;           byte after the class 01 only after the length 3, no high byte
-;           0xFF in the expandable class).
+;           byte after the class 01 only after the length 3).
 ;
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
 ;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
 ;           header (16-bit groups, low byte first only).
 ;
 ; Bits: ADD A,A hands out the next bit in carry. A holds the bits of the
-; current byte of the group followed by a sentinel 1 that stands where the
-; byte's last bit was; the whole byte waits in C', and RR C hands out that
-; last bit when the sentinel drops out. So a byte ends exactly when its last
-; bit is asked for, and at a group's end the next group is loaded at once.
-; With 16-bit groups the byte with the later bits waits in A' with carry
-; clear; A' is the spent reservoir, with carry set, when none waits. B' is
-; the expandable displacement class's high bits as a sentinel byte: its top
-; zero bits, one per high bit read, end with a 1 that drops out after the
-; last.
+; current byte but its last one, followed by a sentinel 1 in that bit's
+; place, so A runs empty exactly when the last bit is asked for, and at a
+; group's end the next group is loaded at once. The sentinel always drops
+; out as a set carry: where a bit chooses a branch, a clear carry is a 0 at
+; once and only a set one is tested for the empty reservoir.
+; The last bit of a group waits in C', which holds the group's last byte,
+; and RR C hands it out. With 16-bit groups the group's other byte waits in
+; A' with the first byte's last bit as its carry and NZ, so that byte's end
+; is one EX AF,AF'; the spent reservoir is A' with Z.
 ;
-; Matches: the length goes to C, B is free for the displacement's bits, and
-; the displacement code ends with HL = the source, BC = the length and the
-; stream pointer stacked, at IX: the copy, or for the long lengths, whose
-; whole length waits on the stack, the place that fetches it first.
+; Fields of fixed width go through a run of steps, each shifting one bit
+; into B, entered at the field's width; B's old bits end on top, so 0xFF
+; makes a displacement of it. The expandable class enters the run at DE',
+; one step earlier for each expansion code.
+;
+; Matches: the length goes to C (the two-byte match's too), B is free for
+; the displacement's bits, and the displacement code ends with HL = the
+; source, BC = the length and the stream pointer stacked, at IX: the copy,
+; or for the long lengths, whose whole length waits on the stack, the place
+; that fetches it first. The copy goes on with the next code's first bit in
+; line.
+;
+; Measured figures (z80run; T-states summed over the corpus files below
+; 45 000 bytes, interrupts off):
+;   size:  16le = 448 bytes, 16le-zxh = 479, 16be = 448, 8 = 434
+;   speed: 16le 89.19 T/byte, worst file 125.20 T/byte
+;          (font_gdc_4fonts_4x768.bin, short matches throughout);
+;          16le-zxh 89.19, 16be 89.19, 8 86.31
+;   stack: 6 bytes besides the return address (the long length, the return
+;          from a field and from its reservoir's reload); 18 with the ZX
+;          header
 
 hstc_depack:
         IF ZXHEADER
@@ -374,17 +393,28 @@ hstc_next:                      ; the sentinel dropped out: the kept bit is next
         RET NZ                  ; in carry; Z: the spent reservoir, carry set
 hstc_load:                      ; the next group, carry set
         IF BIGEND
+        LD A,(HL)               ; the byte with the first bits
+        EXX
+        LD B,A
+        EXX
+        RR A                    ; its last bit in carry, NZ from the carry
+        INC HL                  ; that came in
+        LD A,(HL)               ; the byte with the later bits
+        SET 0,A
+        EX AF,AF'               ; waits with both
+        LD A,(HL)
         INC HL
-        ENDIF
+        EXX
+        RR C                    ; the last bit of the group before
+        LD C,A
+        LD A,B
+        EXX
+        ELSE
         LD A,(HL)               ; the byte with the later bits
         EXX
         LD B,A
         EXX
-        IF BIGEND
-        DEC HL
-        ELSE
         INC HL
-        ENDIF
         LD A,(HL)               ; the byte with the first bits: its last bit
         RR A                    ; in carry, NZ from the carry that came in
         EXX
@@ -395,8 +425,6 @@ hstc_load:                      ; the next group, carry set
         LD C,B
         EXX
         LD A,(HL)
-        INC HL
-        IF BIGEND
         INC HL
         ENDIF
         SET 0,A                 ; the sentinel, in place of the kept bit
