@@ -54,10 +54,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 448 bytes, 16le-zxh = 479, 16be = 448, 8 = 434
-;   speed: 16le 89.19 T/byte, worst file 125.20 T/byte
+;   size:  16le = 438 bytes, 16le-zxh = 469, 16be = 438, 8 = 424
+;   speed: 16le 89.22 T/byte, worst file 125.41 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 89.19, 16be 89.19, 8 86.31
+;          16le-zxh 89.22, 16be 89.22, 8 86.34
 ;   stack: 6 bytes besides the return address (the long length, the return
 ;          from a field and from its reservoir's reload); 18 with the ZX
 ;          header
@@ -95,7 +95,7 @@ hstc_0:
         JR NC,hstc_00
         JP NZ,hstc_01
         CALL hstc_next
-        JP C,hstc_01
+        JR C,hstc_01
 hstc_00:
         ADD A,A
         JR NC,hstc_000
@@ -111,7 +111,7 @@ hstc_000:
         ADD HL,DE
         LDI
         POP HL
-        JP hstc_loop
+        JR hstc_loop
 
 hstc_001:                       ; two bytes, the displacement by the
         LD C,2                  ; match's classes
@@ -120,15 +120,15 @@ hstc_001:                       ; two bytes, the displacement by the
         JR NC,hstc_0010
         ADD A,A
         CALL Z,hstc_next
-        JP C,hstc_d10           ; 00111: 1 to 32 back
-        JP hstc_d01             ; 00110: a byte, as after the class 01
+        JR C,hstc_d10           ; 00111: 1 to 32 back
+        JR hstc_d01             ; 00110: a byte, as after the class 01
 hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
         LD B,0xFE
         ADD A,A
         CALL Z,hstc_next
-        JP C,hstc_byte
+        JR C,hstc_byte
         DEC B
-        JP hstc_byte
+        JR hstc_byte
 
 hstc_coded:                     ; A = the coded byte, B = the bits, C = the
         RLCA                    ; key: 2 after 00110, 3 after 010 and the
@@ -153,7 +153,7 @@ hstc_three:                     ; C: the displacement, 1 to 79 back
         INC HL
         LDI
         POP HL
-        JP hstc_loop
+        JR hstc_loop
 
 hstc_expand:                    ; one more high bit from now on: the far
         LD A,B                  ; class enters its steps one step earlier
@@ -165,7 +165,7 @@ hstc_expand:                    ; one more high bit from now on: the far
         DEC DE
         DEC DE
         EXX
-        JP hstc_loop
+        JR hstc_loop
 
 hstc_01:
         ADD A,A
@@ -303,7 +303,6 @@ hstc_0110000:
         CP 15
         LD A,B
         JR Z,hstc_end
-        LD B,0
         JP NC,hstc_disp         ; 16 to 127
         LD B,C                  ; the high byte, the low byte next
         LD C,(HL)
