@@ -54,10 +54,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 438 bytes, 16le-zxh = 469, 16be = 438, 8 = 424
-;   speed: 16le 89.22 T/byte, worst file 125.41 T/byte
+;   size:  16le = 437 bytes, 16le-zxh = 468, 16be = 437, 8 = 423
+;   speed: 16le 89.21 T/byte, worst file 125.40 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 89.22, 16be 89.22, 8 86.34
+;          16le-zxh 89.21, 16be 89.21, 8 86.33
 ;   stack: 6 bytes besides the return address (the long length, the return
 ;          from a field and from its reservoir's reload); 18 with the ZX
 ;          header
@@ -133,9 +133,9 @@ hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
 hstc_coded:                     ; A = the coded byte, B = the bits, C = the
         RLCA                    ; key: 2 after 00110, 3 after 010 and the
         XOR C                   ; class 01 (zirp writes the coded byte only
-        CP 0xFF                 ; there); 0xFF only for 0xFE after 00110,
+        INC A                   ; there); 0xFF only for 0xFE after 00110,
         JR Z,hstc_expand        ; the expansion
-        SUB 15
+        SUB 16
         LD C,A
         LD A,B
 hstc_three:                     ; C: the displacement, 1 to 79 back
