@@ -21,9 +21,9 @@
 ;           While a 16-bit group is loaded, one of its bytes is read twice
 ;           (and with the low byte first, the high one after it); nothing is
 ;           written in between.
-; Checks:   none; the stream is taken to be one zirp wrote (no length 0 in
-;           the long form, at most 6 expansion codes, a coded displacement
-;           byte after the class 01 only after the length 3).
+; Checks:   none; the stream is taken to be one zirp wrote (no length 0 or
+;           1 in the long form, at most 6 expansion codes, a coded
+;           displacement byte after the class 01 only after the length 3).
 ;
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
 ;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
@@ -54,10 +54,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 437 bytes, 16le-zxh = 468, 16be = 437, 8 = 423
-;   speed: 16le 89.21 T/byte, worst file 125.40 T/byte
+;   size:  16le = 439 bytes, 16le-zxh = 470, 16be = 439, 8 = 425
+;   speed: 16le 88.59 T/byte, worst file 124.36 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 89.21, 16be 89.21, 8 86.33
+;          16le-zxh 88.59, 16be 88.59, 8 85.72
 ;   stack: 6 bytes besides the return address (the long length, the return
 ;          from a field and from its reservoir's reload); 18 with the ZX
 ;          header
@@ -261,7 +261,8 @@ hstc_pair1:
         JR hstc_disp
 
 hstc_copy:                      ; the copy, and the next code's first bit
-        LDIR                    ; here rather than a jump to it
+        LDI                     ; here rather than a jump to it; every length
+        LDIR                    ; is 2 or more, and LDI costs less
         POP HL
         ADD A,A
         JP NC,hstc_0
