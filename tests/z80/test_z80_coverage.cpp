@@ -17,6 +17,79 @@
 
 namespace {
 
+// z80asm's listing and label file of a small wrapper (ORG 0x0200, INCLUDE of
+// the source), as it writes them: a label inside an IF block left out, an
+// opcode in a DEFB, and DEFS, listed with its first byte only.
+struct listing_fixture {
+    zt::scratch_dir dir;
+    std::string source = dir.file("s.asm");
+    std::vector<std::string> lines = {
+        "x_depack:", "        LD A,1", "        IF 0", "x_skip:", "        NOP", "        ENDIF",
+        "        DEFB 0xD2               ; JP NC,nn: skips the next two", "x_two:  LD BC,0x1234",
+        "        DEFS 3", "        RET"};
+    std::vector<std::string> listed = {"0200 3e 01\t\t", "0202\t\t\t", "0202\t\t\t", "0202\t\t\t", "0202\t\t\t",
+                                       "0202 d2\t\t\t", "0203 01 34 12\t\t", "0206 00...\t\t", "0209 c9\t\t\t"};
+    z80::bytes binary = {0x3E, 0x01, 0xD2, 0x01, 0x34, 0x12, 0x00, 0x00, 0x00, 0xC9};
+
+    z80::listing read() {
+        std::string text, list = "# File w.asm\n0000\t\t\t        ORG 0x0200 \n0200\t\t\t        INCLUDE \"" + source + "\" \n";
+        list += "0200\t\t\t" + lines[0] + " \n";
+        for (std::size_t i = 0; i < listed.size(); ++i) list += listed[i] + lines[i + 1] + " \n";
+        list += "# End of file " + source + "\n# End of file w.asm\n020a\n";
+        for (const std::string &l : lines) text += l + "\n";
+        zt::write_file(source, z80::bytes(text.begin(), text.end()));
+        zt::write_file(dir.file("w.lst"), z80::bytes(list.begin(), list.end()));
+        const std::string labels = "x_depack:\tequ $0200\nx_two:\tequ $0203\n";
+        zt::write_file(dir.file("w.lab"), z80::bytes(labels.begin(), labels.end()));
+        return z80::read_listing(dir.file("w"), source, binary);
+    }
+};
+
+TEST(Z80Listing, GivesEachInstructionItsAddressLabelAndLine) {
+    listing_fixture f;
+    const z80::listing l = f.read();
+    ASSERT_TRUE(l.failure.empty()) << l.failure;
+    ASSERT_EQ(l.instructions.size(), 3u);   // the DEFB and DEFS lines are data
+    const struct {
+        unsigned address, length, line;
+        const char *label, *text;
+    } expected[] = {{0x200, 2, 2, "x_depack", "LD A,1"},
+                    {0x203, 3, 8, "x_two", "x_two:  LD BC,0x1234"},
+                    {0x209, 1, 10, "x_two+6", "RET"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l.instructions[i].address, expected[i].address);
+        EXPECT_EQ(l.instructions[i].length, expected[i].length);
+        EXPECT_EQ(l.instructions[i].line, expected[i].line);
+        EXPECT_EQ(l.instructions[i].label, expected[i].label);
+        EXPECT_EQ(l.instructions[i].text, expected[i].text);
+    }
+    EXPECT_EQ(l.labels, (std::vector<std::pair<std::string, unsigned>>{{"x_depack", 0x200}, {"x_two", 0x203}}));
+    EXPECT_EQ(l.source_labels, (std::vector<std::string>{"x_depack", "x_skip", "x_two"}));
+}
+
+TEST(Z80Listing, FailsWhereItAndTheBinaryPartWays) {
+    const struct {
+        const char *what;
+        void (*spoil)(listing_fixture &);
+        const char *failure;
+    } cases[] = {
+        {"another byte", [](listing_fixture &f) { f.binary[4] = 0x35; }, "other bytes than pasmo"},
+        {"a longer binary", [](listing_fixture &f) { f.binary.push_back(0); }, "ends at"},
+        {"a line left out", [](listing_fixture &f) { f.listed.pop_back(); }, "lists 9 lines"},
+        {"a wrong address", [](listing_fixture &f) { f.listed[6] = "0204 01 34 12\t\t"; }, "listed at 0x0204"},
+        // An instruction whose bytes the listing gets wrong would hide the next one.
+        {"a wrong length", [](listing_fixture &f) { f.listed[0] = "0200 3e\t\t"; f.listed[1] = "0201\t\t\t"; },
+         "the disassembler 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        listing_fixture f;
+        c.spoil(f);
+        const z80::listing l = f.read();
+        EXPECT_NE(l.failure.find(c.failure), std::string::npos) << l.failure;
+    }
+}
+
 struct coverage_case {
     z80::layout layout;
     std::string build;

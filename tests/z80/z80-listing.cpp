@@ -3,6 +3,7 @@
 #include <z80ex/z80ex_dasm.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,6 +25,12 @@ std::vector<std::string> read_lines(const std::string &path, bool &ok) {
 std::string trimmed(const std::string &s) {
     const auto first = s.find_first_not_of(" \t\r"), last = s.find_last_not_of(" \t\r");
     return first == std::string::npos ? "" : s.substr(first, last - first + 1);
+}
+
+std::string hex(unsigned long value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04lX", value);
+    return buf;
 }
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -109,6 +116,7 @@ listing read_listing(const std::string &stem, const std::string &source, const b
     ++at;
     std::string label;
     unsigned label_at = CODE_AT;
+    long next_address = CODE_AT;   // where the last line's bytes end; -1 after "00..." (DEFS)
     for (unsigned line = 1; line <= lines.size(); ++line, ++at) {
         if (at >= listed.size() || listed[at].starts_with("#")) {
             out.failure = listing_path + " lists " + std::to_string(line - 1) + " lines of " + source + ", which has " +
@@ -121,6 +129,11 @@ listing read_listing(const std::string &stem, const std::string &source, const b
         std::string word;
         fields >> word;
         const unsigned address = static_cast<unsigned>(std::stoul(word, nullptr, 16));
+        if (next_address >= 0 && address != next_address) {
+            out.failure = source + ":" + std::to_string(line) + ": listed at " + hex(address) +
+                          ", the bytes before end at " + hex(static_cast<unsigned long>(next_address));
+            return out;
+        }
         // A label of an IF block left out has no address of its own in the label file.
         if (const std::string l = label_of(text); !l.empty()) {
             out.source_labels.push_back(l);
@@ -131,13 +144,18 @@ listing read_listing(const std::string &stem, const std::string &source, const b
             }
         }
         bytes emitted;
-        while (fields >> word) emitted.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+        bool cut = false;   // "00...": z80asm lists only the first of the bytes
+        while (fields >> word) {
+            emitted.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+            cut = cut || word.ends_with("...");
+        }
+        next_address = cut ? -1 : static_cast<long>(address + emitted.size());
         if (emitted.empty()) continue;
         const std::string where = source + ":" + std::to_string(line);
         const unsigned offset = address - CODE_AT;
         if (address < CODE_AT || offset + emitted.size() > binary.size() ||
             !std::equal(emitted.begin(), emitted.end(), binary.begin() + offset)) {
-            out.failure = where + ": z80asm assembled other bytes than pasmo at " + std::to_string(address);
+            out.failure = where + ": z80asm assembled other bytes than pasmo";
             return out;
         }
         if (is_data(mnemonic_of(text))) continue;
@@ -156,6 +174,14 @@ listing read_listing(const std::string &stem, const std::string &source, const b
     }
     if (at >= listed.size() || !listed[at].starts_with("# End of file " + source)) {
         out.failure = listing_path + " lists more lines of " + source + " than it has";
+        return out;
+    }
+    // The listing ends with the address after the last byte: both assemblers
+    // must make code of the same length.
+    const std::string &last = listed.back();
+    if (last.empty() || !std::isxdigit(static_cast<unsigned char>(last[0])) ||
+        std::stoul(last, nullptr, 16) != CODE_AT + binary.size()) {
+        out.failure = listing_path + " ends at \"" + last + "\", pasmo's code at " + hex(CODE_AT + binary.size());
         return out;
     }
     return out;
