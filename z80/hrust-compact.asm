@@ -34,7 +34,8 @@
 ; place, so A runs empty exactly when the last bit is asked for, and at a
 ; group's end the next group is loaded at once. The sentinel always drops
 ; out as a set carry: where a bit chooses a branch, a clear carry is a 0 at
-; once and only a set one is tested for the empty reservoir.
+; once and only a set one is tested for the empty reservoir (the bits
+; taken most often; the others take CALL Z, which is shorter).
 ; The last bit of a group waits in C', which holds the group's last byte,
 ; and RR C hands it out. With 16-bit groups the group's other byte waits in
 ; A' with the first byte's last bit as its carry and NZ, so that byte's end
@@ -54,10 +55,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 439 bytes, 16le-zxh = 470, 16be = 439, 8 = 425
-;   speed: 16le 88.59 T/byte, worst file 124.36 T/byte
+;   size:  16le = 415 bytes, 16le-zxh = 446, 16be = 415, 8 = 401
+;   speed: 16le 89.32 T/byte, worst file 125.52 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 88.59, 16be 88.59, 8 85.72
+;          16le-zxh 89.32, 16be 89.32, 8 86.44
 ;   stack: 6 bytes besides the return address (the long length, the return
 ;          from a field and from its reservoir's reload); 18 with the ZX
 ;          header
@@ -98,9 +99,7 @@ hstc_0:
         JR C,hstc_01
 hstc_00:
         ADD A,A
-        JR NC,hstc_000
-        JR NZ,hstc_001
-        CALL hstc_next
+        CALL Z,hstc_next
         JR C,hstc_001
 hstc_000:
         LD B,0xFF               ; 000: one byte from 1 to 8 back
@@ -169,17 +168,13 @@ hstc_expand:                    ; one more high bit from now on: the far
 
 hstc_01:
         ADD A,A
-        JR NC,hstc_010
-        JR NZ,hstc_011
-        CALL hstc_next
+        CALL Z,hstc_next
         JR C,hstc_011
 hstc_010:
         LD C,3                  ; 010: 3 bytes, B is set with the displacement
 hstc_disp:                      ; C: the length; the displacement code
         ADD A,A
-        JR NC,hstc_d0
-        JR NZ,hstc_d1
-        CALL hstc_next
+        CALL Z,hstc_next
         JR C,hstc_d1
 hstc_d0:
         ADD A,A
@@ -203,9 +198,7 @@ hstc_d00:                       ; 00: 257 to 512 back
         JR hstc_byte
 hstc_d1:
         ADD A,A
-        JR NC,hstc_d10
-        JR NZ,hstc_far
-        CALL hstc_next
+        CALL Z,hstc_next
         JR C,hstc_far
 hstc_d10:
         LD B,0xFF               ; 10: 1 to 32 back
@@ -233,15 +226,11 @@ hstc_011:                       ; 3 and the pairs: after 11 one more, four
         LD BC,0x0403            ; at most; 00 first is 01100
 hstc_pair:
         ADD A,A
-        JR NC,hstc_pair0
-        JR NZ,hstc_pair1
-        CALL hstc_next
+        CALL Z,hstc_next
         JR C,hstc_pair1
 hstc_pair0:
         ADD A,A
-        JR NC,hstc_pair00
-        JR NZ,hstc_pair01
-        CALL hstc_next
+        CALL Z,hstc_next
         JR C,hstc_pair01
 hstc_pair00:
         BIT 2,B
