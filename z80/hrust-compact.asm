@@ -55,10 +55,10 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 415 bytes, 16le-zxh = 446, 16be = 415, 8 = 401
-;   speed: 16le 89.32 T/byte, worst file 125.52 T/byte
+;   size:  16le = 418 bytes, 16le-zxh = 449, 16be = 418, 8 = 401
+;   speed: 16le 88.69 T/byte, worst file 124.38 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 89.32, 16be 89.32, 8 86.44
+;          16le-zxh 88.69, 16be 88.69, 8 86.44
 ;   stack: 6 bytes besides the return address (the long length, the return
 ;          from a field and from its reservoir's reload); 18 with the ZX
 ;          header
@@ -89,13 +89,23 @@ hstc_loop:
         ADD A,A
         JR NC,hstc_0
         JR NZ,hstc_literal
+        IF BITS16
+        EX AF,AF'               ; the reservoir's reload in line up to the
+        CALL Z,hstc_load        ; group's end
+        ELSE
         CALL hstc_next
+        ENDIF
         JR C,hstc_literal
 hstc_0:
         ADD A,A
         JR NC,hstc_00
         JP NZ,hstc_01
+        IF BITS16
+        EX AF,AF'
+        CALL Z,hstc_load
+        ELSE
         CALL hstc_next
+        ENDIF
         JR C,hstc_01
 hstc_00:
         ADD A,A
@@ -256,7 +266,12 @@ hstc_copy:                      ; the copy, and the next code's first bit
         ADD A,A
         JP NC,hstc_0
         JP NZ,hstc_literal
+        IF BITS16
+        EX AF,AF'
+        CALL Z,hstc_load
+        ELSE
         CALL hstc_next
+        ENDIF
         JP C,hstc_literal
         JP hstc_0
 
