@@ -1,0 +1,446 @@
+; Hrust 1.x depacker, compact: speed within a few hundred bytes.
+;
+; Copyright (c) 2026 the zirp developers. Under the zlib licence (the
+; LICENSE file of zirp): you may use it in any production, commercial or
+; not, and change it; see that file for the few conditions.
+;
+; Entry:    HL = first byte of the packed file, DE = where the result goes.
+; Exit:     DE = one past the last byte written.
+; Clobbers: AF, BC, HL, IX, BC', DE'; with 16-bit groups also AF'. IY and
+;           HL' are left alone.
+; Stack:    see the figures below; the ZX header waits there until the end.
+; ROM:      yes, no self-modifying code and no variables.
+; Interrupts may stay enabled: nothing is kept below SP.
+; Reads:    the packed stream in order. The next bit group is loaded as soon
+;           as the last bit of the current one is taken, as zirp's reader
+;           does, so the depacker runs in place at the margin zirp prints
+;           (the packed file ends that many bytes past the end of the
+;           result). When the end marker's last bit ends a group, the next
+;           group is loaded all the same: up to 1 byte (8-bit groups) or 2
+;           bytes (16-bit groups) past the end of the packed file are read.
+;           While a 16-bit group is loaded, one of its bytes is read twice
+;           (and with the low byte first, the high one after it); nothing is
+;           written in between.
+; Checks:   none; the stream is taken to be one zirp wrote (no length 0 or
+;           1 in the long form, at most 6 expansion codes, a coded
+;           displacement byte after the class 01 only after the length 3).
+;
+; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
+;           high byte first); ZXHEADER 1 = the file starts with the 12-byte
+;           header (16-bit groups, low byte first only).
+;
+; Bits: ADD A,A hands out the next bit in carry. A holds the bits of the
+; current byte but its last one, followed by a sentinel 1 in that bit's
+; place, so A runs empty exactly when the last bit is asked for, and at a
+; group's end the next group is loaded at once. The sentinel always drops
+; out as a set carry: where a bit chooses a branch, a clear carry is a 0 at
+; once and only a set one is tested for the empty reservoir (the bits
+; taken most often; the others take CALL Z, which is shorter).
+; The last bit of a group waits in C', which holds the group's last byte,
+; and RR C hands it out. With 16-bit groups the group's other byte waits in
+; A' with the first byte's last bit as its carry and NZ, so that byte's end
+; is one EX AF,AF'; the spent reservoir is A' with Z.
+;
+; Fields of fixed width go through a run of steps, each shifting one bit
+; into B, entered at the field's width; B's old bits end on top, so 0xFF
+; makes a displacement of it. The expandable class enters the run at DE',
+; one step earlier for each expansion code.
+;
+; Matches: the length goes to C (the two-byte match's too), B is free for
+; the displacement's bits, and the displacement code ends with HL = the
+; source, BC = the length and the stream pointer stacked, at IX: the copy,
+; or for the long lengths, whose whole length waits on the stack, the place
+; that fetches it first. The copy goes on with the next code's first bit in
+; line.
+;
+; Measured figures (z80run; T-states summed over the corpus files below
+; 45 000 bytes, interrupts off):
+;   size:  16le = 418 bytes, 16le-zxh = 449, 16be = 418, 8 = 401
+;   speed: 16le 88.69 T/byte, worst file 124.38 T/byte
+;          (font_gdc_4fonts_4x768.bin, short matches throughout);
+;          16le-zxh 88.69, 16be 88.69, 8 86.44
+;   stack: 6 bytes besides the return address (the long length, the return
+;          from a field and from its reservoir's reload); 18 with the ZX
+;          header
+
+hstc_depack:
+        IF ZXHEADER
+        LD A,6                  ; the header as 6 words on the stack, read in
+hstc_header:                    ; order: the tail bytes are the last 3
+        LD C,(HL)
+        INC HL
+        LD B,(HL)
+        INC HL
+        PUSH BC
+        DEC A
+        JR NZ,hstc_header
+        ENDIF
+        EXX
+        LD DE,hstc_get2         ; 2 high bits in the expandable class
+        EXX
+        LD IX,hstc_copy
+        SCF
+        CALL hstc_load
+hstc_literal:                   ; the first byte is stored as it is, then
+        LDI                     ; each literal (1)
+hstc_loop:
+; A bit that chooses a branch: a clear carry is a 0 at once, since the
+; sentinel always drops out as a set one; a set carry with NZ is a 1.
+        ADD A,A
+        JR NC,hstc_0
+        JR NZ,hstc_literal
+        IF BITS16
+        EX AF,AF'               ; the reservoir's reload in line up to the
+        CALL Z,hstc_load        ; group's end
+        ELSE
+        CALL hstc_next
+        ENDIF
+        JR C,hstc_literal
+hstc_0:
+        ADD A,A
+        JR NC,hstc_00
+        JP NZ,hstc_01
+        IF BITS16
+        EX AF,AF'
+        CALL Z,hstc_load
+        ELSE
+        CALL hstc_next
+        ENDIF
+        JR C,hstc_01
+hstc_00:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_001
+hstc_000:
+        LD B,0xFF               ; 000: one byte from 1 to 8 back
+        CALL hstc_get3
+        PUSH HL
+        LD L,B
+        LD H,0xFF
+        ADD HL,DE
+        LDI
+        POP HL
+        JR hstc_loop
+
+hstc_001:                       ; two bytes, the displacement by the
+        LD C,2                  ; match's classes
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_0010
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_d10           ; 00111: 1 to 32 back
+        JR hstc_d01             ; 00110: a byte, as after the class 01
+hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
+        LD B,0xFE
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_byte
+        DEC B
+        JR hstc_byte
+
+hstc_coded:                     ; A = the coded byte, B = the bits, C = the
+        RLCA                    ; key: 2 after 00110, 3 after 010 and the
+        XOR C                   ; class 01 (zirp writes the coded byte only
+        INC A                   ; there); 0xFF only for 0xFE after 00110,
+        JR Z,hstc_expand        ; the expansion
+        SUB 16
+        LD C,A
+        LD A,B
+hstc_three:                     ; C: the displacement, 1 to 79 back
+        LD B,(HL)               ; the middle byte is read before anything is
+        INC HL                  ; written, as zirp's reader does
+        PUSH HL
+        LD H,0xFF
+        LD L,C
+        ADD HL,DE
+        LDI                     ; C stays above 0, so B survives
+        EX DE,HL
+        LD (HL),B
+        INC HL
+        EX DE,HL
+        INC HL
+        LDI
+        POP HL
+        JR hstc_loop
+
+hstc_expand:                    ; one more high bit from now on: the far
+        LD A,B                  ; class enters its steps one step earlier
+        EXX
+        DEC DE
+        DEC DE
+        DEC DE
+        DEC DE
+        DEC DE
+        DEC DE
+        EXX
+        JR hstc_loop
+
+hstc_01:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_011
+hstc_010:
+        LD C,3                  ; 010: 3 bytes, B is set with the displacement
+hstc_disp:                      ; C: the length; the displacement code
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_d1
+hstc_d0:
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_d00
+hstc_d01:                       ; 01: 33 to 256 back, or a coded byte
+        LD B,A
+        LD A,(HL)
+        INC HL
+        CP 0xE0
+        JR NC,hstc_coded
+        PUSH HL
+        LD L,A
+        LD A,B
+        LD H,0xFF
+        LD B,0
+        ADD HL,DE
+        JP (IX)
+hstc_d00:                       ; 00: 257 to 512 back
+        LD B,0xFE
+        JR hstc_byte
+hstc_d1:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_far
+hstc_d10:
+        LD B,0xFF               ; 10: 1 to 32 back
+        CALL hstc_get5
+        PUSH HL
+        LD L,B
+        LD H,0xFF
+        LD B,0
+        ADD HL,DE
+        JP (IX)
+hstc_far:                       ; 11: the expandable class
+        LD B,0xFF
+        CALL hstc_getfar        ; B = the high byte
+hstc_byte:                      ; B: the high byte, the low byte next
+        INC HL                  ; the low byte straight into L
+        PUSH HL
+        DEC HL
+        LD L,(HL)
+        LD H,B
+        LD B,0                  ; the pairs' count may be left over
+        ADD HL,DE
+        JP (IX)
+
+hstc_011:                       ; 3 and the pairs: after 11 one more, four
+        LD BC,0x0403            ; at most; 00 first is 01100
+hstc_pair:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_pair1
+hstc_pair0:
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_pair01
+hstc_pair00:
+        BIT 2,B
+        JR Z,hstc_disp
+        JR hstc_01100
+hstc_pair01:
+        INC C
+        JR hstc_disp
+hstc_pair1:
+        INC C
+        INC C
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_disp
+        INC C
+        DJNZ hstc_pair
+        JR hstc_disp
+
+hstc_copy:                      ; the copy, and the next code's first bit
+        LDI                     ; here rather than a jump to it; every length
+        LDIR                    ; is 2 or more, and LDI costs less
+        POP HL
+        ADD A,A
+        JP NC,hstc_0
+        JP NZ,hstc_literal
+        IF BITS16
+        EX AF,AF'
+        CALL Z,hstc_load
+        ELSE
+        CALL hstc_next
+        ENDIF
+        JP C,hstc_literal
+        JP hstc_0
+
+hstc_01100:
+; 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and 7 bits v:
+; 15 is the end marker, below 15 the high byte of the length (its low byte
+; follows), 16 and up the length itself.
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_011000
+        LD B,0xFF               ; 011001: 1 to 16 back
+        CALL hstc_get4
+        LD C,B
+        JP hstc_three
+hstc_011000:
+        ADD A,A
+        CALL Z,hstc_next
+        JR NC,hstc_0110000
+        LD B,0x10               ; 0110001: a run of 2x + 12 bytes
+        CALL hstc_get4
+        LD C,B
+        RL C                    ; 2x + 1: the 1 of 0x10 comes out last
+        LD B,0
+        LDIR
+        LD C,11
+        LDIR
+        JP hstc_loop
+hstc_0110000:
+        LD B,0
+        CALL hstc_get7
+        LD C,B
+        LD B,A
+        LD A,C
+        CP 15
+        LD A,B
+        JR Z,hstc_end
+        JP NC,hstc_disp         ; 16 to 127
+        LD B,C                  ; the high byte, the low byte next
+        LD C,(HL)
+        INC HL
+        PUSH BC
+        LD IX,hstc_long
+        JP hstc_disp
+hstc_long:                      ; the whole length waits under the stream
+        EX (SP),HL              ; pointer
+        POP BC
+        EX (SP),HL
+        PUSH BC
+        LD B,H
+        LD C,L
+        POP HL
+        LD IX,hstc_copy
+        JP (IX)
+
+hstc_end:
+        IF ZXHEADER
+        POP BC                  ; the last two tail bytes
+        POP HL
+        EX (SP),HL              ; HL = the first two, the middle two kept
+        EX DE,HL
+        LD (HL),E
+        INC HL
+        LD (HL),D
+        INC HL
+        POP DE
+        LD (HL),E
+        INC HL
+        LD (HL),D
+        INC HL
+        LD (HL),C
+        INC HL
+        LD (HL),B
+        INC HL
+        POP DE                  ; the header's first 6 bytes
+        POP DE
+        POP DE
+        EX DE,HL
+        ENDIF
+        RET
+
+hstc_getfar:                    ; enters the steps for the expandable class
+        EXX
+        PUSH DE
+        EXX
+        RET
+; Fields: each step shifts one bit into B, so B's old bits end on top.
+hstc_get8:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get7:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get6:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get5:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get4:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get3:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+hstc_get2:
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+        ADD A,A
+        CALL Z,hstc_next
+        RL B
+        RET
+
+hstc_next:                      ; the sentinel dropped out: the kept bit is next
+        IF BITS16
+        EX AF,AF'               ; the second byte, with the first's last bit
+        RET NZ                  ; in carry; Z: the spent reservoir, carry set
+hstc_load:                      ; the next group, carry set
+        IF BIGEND
+        LD A,(HL)               ; the byte with the first bits
+        EXX
+        LD B,A
+        EXX
+        RR A                    ; its last bit in carry, NZ from the carry
+        INC HL                  ; that came in
+        LD A,(HL)               ; the byte with the later bits
+        SET 0,A
+        EX AF,AF'               ; waits with both
+        LD A,(HL)
+        INC HL
+        EXX
+        RR C                    ; the last bit of the group before
+        LD C,A
+        LD A,B
+        EXX
+        ELSE
+        LD A,(HL)               ; the byte with the later bits
+        EXX
+        LD B,A
+        EXX
+        INC HL
+        LD A,(HL)               ; the byte with the first bits: its last bit
+        RR A                    ; in carry, NZ from the carry that came in
+        EXX
+        LD A,B
+        SET 0,A
+        EX AF,AF'               ; the second byte waits with both
+        RR C                    ; the last bit of the group before
+        LD C,B
+        EXX
+        LD A,(HL)
+        INC HL
+        ENDIF
+        SET 0,A                 ; the sentinel, in place of the kept bit
+        RET
+        ELSE
+hstc_load:
+        LD A,(HL)
+        INC HL
+        EXX                     ; the last bit of the byte before
+        RR C
+        LD C,A
+        SET 0,A                 ; the sentinel, in place of the kept bit
+        EXX
+        RET
+        ENDIF
