@@ -37,17 +37,18 @@
 ; as a sentinel byte: its top zero bits, one per high bit read, end with a 1
 ; that drops out after the last.
 ;
-; After the flag 0 and the bits 1x, the rest of the length is 2-bit groups:
-; B counts the groups of 3 after 011 less one, four of them at most, and the
-; length is 3 for each plus the last group; a first group of 0 (01100) opens
-; the three-byte code, the run and the long length. The displacement class
-; of a match sits one above the two-byte match's: C = 0xFD + the class after
-; a length (0 for the expandable class), 0xFC + the class after 001.
+; After the flag 0 and the bits 11, the rest of the length is 2-bit pairs,
+; each bit tested in line: C is 3 plus the pairs read so far (a 1 first
+; adds 2, a 1 second adds 1), B counts down the four pairs of 11 that a
+; length may have; a first pair of 00 (01100) opens the three-byte code, the
+; run and the long length. The displacement class of a match sits one above
+; the two-byte match's: C = 0xFD + the class after a length (0 for the
+; expandable class), 0xFC + the class after 001.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 242 bytes, 8 = 235, 16be = 243, 16le-zxh = 276
-;   speed: 129.4 T/byte over the corpus, worst file 188.3 T/byte
+;   size:  16le = 247 bytes, 8 = 240, 16be = 248, 16le-zxh = 281
+;   speed: 115.87 T/byte over the corpus, worst file 174.91 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -73,31 +74,27 @@ hsts_loop:
         ADD A,A
         CALL Z,hsts_next
         JR C,hsts_literal
-        CALL hsts_getbit
+        ADD A,A
+        CALL Z,hsts_next
         JR NC,hsts_00
-        CALL hsts_getbit
-        LD BC,3
+        ADD A,A
+        CALL Z,hsts_next
+        LD BC,0x0403            ; C = 3, the length so far; B = 4 pairs at most
         JR NC,hsts_push         ; 010: 3 bytes
-hsts_group:                     ; 011: B = 0, one group of 3 so far
-        CALL hsts_getbits2      ; Z: 0; parity odd: 1 or 2
-        JP PO,hsts_last
-        JR Z,hsts_zero
-        INC B
-        BIT 2,B
-        JR Z,hsts_group
-        DEC B                   ; 01111111111: 15, no group after
-hsts_zero:
-        INC B                   ; a 0 after more groups of 3: 6, 9, 12
-        DEC B
-        JR Z,hsts_special       ; 01100
-hsts_last:                      ; the last group; B + 1 groups of 3
-        INC B
-hsts_sum:
+hsts_pair:                      ; 011 and pairs: bits in line, faster than
+        ADD A,A                 ; a 2-bit field through the call
+        CALL Z,hsts_next
+        JR NC,hsts_pair0
         INC C
         INC C
+        ADD A,A
+        CALL Z,hsts_next
+        JR NC,hsts_push         ; 10: 2 more
         INC C
-        DJNZ hsts_sum
-hsts_push:                      ; BC: the length
+        DJNZ hsts_pair          ; 11: 3 more, another pair but after four
+hsts_push:                      ; C: the length; B counted the pairs
+        LD B,0
+hsts_push3:                     ; BC: the length
         PUSH BC
         LD C,0x7F
         CALL hsts_getbits       ; C = 0xFC + the class
@@ -145,16 +142,23 @@ hsts_tail:
 hsts_next_code:
         JR hsts_loop
 
+hsts_pair0:                     ; a pair 0x: 01 adds 1, 00 adds nothing
+        ADD A,A
+        CALL Z,hsts_next
+        INC C                   ; carry kept
+        JR C,hsts_push
+        DEC C
+        BIT 2,B                 ; B = 4: the first pair
+        JR Z,hsts_push
 hsts_special:
-; 01100, B = 0: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
+; 01100, B = 4: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
 ; 7 bits v: 15 is the end marker, below 15 the high byte of the length
 ; (its low byte follows), 16 and up the length itself.
         CALL hsts_getbit
         LD C,0x1F               ; C = 0xF0 + x, the displacement
         JR C,hsts_4bits
         CALL hsts_getbit
-        LD C,0x10               ; C = x, the run's
-        INC B                   ; B = 1 for the run
+        LD BC,0x0110            ; C = x, the run's; B = 1 for the run
         JR C,hsts_4bits
         LD C,2
         CALL hsts_getbits
@@ -167,16 +171,15 @@ hsts_special:
         RET Z                   ; the end marker
         ENDIF
         LD A,B
-        LD B,0
-        JR NC,hsts_push
+        JR NC,hsts_push         ; 16 and up: B = 0 there
         LD B,C
         LD C,(HL)
         INC HL
-        JR hsts_push
+        JR hsts_push3
 
 hsts_4bits:
         CALL hsts_getbits
-        DJNZ hsts_three
+        DJNZ hsts_three         ; B = 4 for the three-byte code, 1 for the run
         RL C                    ; 2x + 12 bytes: 2x + 1 (the preset's 1
         LDIR                    ; comes back in from carry) and then 11
         LD C,11
@@ -254,8 +257,6 @@ hsts_end:
         RET
         ENDIF
 
-hsts_getbits2:                  ; two bits: C = 0 to 3
-        LD C,0x40
 hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
         ADD A,A
         CALL Z,hsts_next
