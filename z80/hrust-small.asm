@@ -47,8 +47,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 247 bytes, 8 = 240, 16be = 248, 16le-zxh = 281
-;   speed: 115.87 T/byte over the corpus, worst file 174.91 T/byte
+;   size:  16le = 244 bytes, 8 = 237, 16be = 245, 16le-zxh = 278
+;   speed: 116.52 T/byte over the corpus, worst file 175.66 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -96,8 +96,7 @@ hsts_push:                      ; C: the length; B counted the pairs
         LD B,0
 hsts_push3:                     ; BC: the length
         PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits       ; C = 0xFC + the class
+        CALL hsts_getclass      ; C = 0xFC + the class
         INC C                   ; a match's classes sit one above the
         JR NZ,hsts_class        ; two-byte match's: 11 is the expandable one
 hsts_far:                       ; the expandable class
@@ -113,8 +112,7 @@ hsts_00:
         JR NC,hsts_near1
         INC C                   ; 001: two bytes, a class of two bits
         PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits
+        CALL hsts_getclass
 hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
         INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
         JR Z,hsts_disp5
@@ -143,8 +141,7 @@ hsts_next_code:
         JR hsts_loop
 
 hsts_pair0:                     ; a pair 0x: 01 adds 1, 00 adds nothing
-        ADD A,A
-        CALL Z,hsts_next
+        CALL hsts_getbit
         INC C                   ; carry kept
         JR C,hsts_push
         DEC C
@@ -257,6 +254,8 @@ hsts_end:
         RET
         ENDIF
 
+hsts_getclass:                  ; the 2 bits of a displacement class
+        LD C,0x7F
 hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
         ADD A,A
         CALL Z,hsts_next
