@@ -38,17 +38,18 @@
 ; that drops out after the last.
 ;
 ; After the flag 0 and the bits 11, the rest of the length is 2-bit pairs,
-; each bit tested in line: C is 3 plus the pairs read so far (a 1 first
-; adds 2, a 1 second adds 1), B counts down the four pairs of 11 that a
-; length may have; a first pair of 00 (01100) opens the three-byte code, the
-; run and the long length. The displacement class of a match sits one above
-; the two-byte match's: C = 0xFD + the class after a length (0 for the
-; expandable class), 0xFC + the class after 001.
+; each bit tested in line: C sums the length as the bits come (a 1 first
+; adds 2, a 1 second 1 more, a pair 11 1 more again, as does the 011 that
+; opens them), B counts down the four pairs of 11 that a length may have; a
+; first pair of 00 (01100) opens the three-byte code, the run and the long
+; length. The displacement class of a match sits one above the two-byte
+; match's: C = 0xFD + the class after a length (0 for the expandable
+; class), 0xFC + the class after 001.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 244 bytes, 8 = 237, 16be = 245, 16le-zxh = 278
-;   speed: 116.52 T/byte over the corpus, worst file 175.66 T/byte
+;   size:  16le = 243 bytes, 8 = 236, 16be = 244, 16le-zxh = 277
+;   speed: 116.76 T/byte over the corpus, worst file 176.18 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -79,10 +80,12 @@ hsts_loop:
         JR NC,hsts_00
         ADD A,A
         CALL Z,hsts_next
-        LD BC,0x0403            ; C = 3, the length so far; B = 4 pairs at most
-        JR NC,hsts_push         ; 010: 3 bytes
-hsts_pair:                      ; 011 and pairs: bits in line, faster than
-        ADD A,A                 ; a 2-bit field through the call
+        LD BC,0x0402            ; C = 2: the length so far, less 1; B = 4
+        JR NC,hsts_pair01       ; 010: 3 bytes
+hsts_pair11:                    ; 011, or a pair 11: 1 more
+        INC C
+hsts_pair:                      ; pairs, four of 11 at most: bits in line,
+        ADD A,A                 ; faster than a 2-bit field through the call
         CALL Z,hsts_next
         JR NC,hsts_pair0
         INC C
@@ -90,8 +93,9 @@ hsts_pair:                      ; 011 and pairs: bits in line, faster than
         ADD A,A
         CALL Z,hsts_next
         JR NC,hsts_push         ; 10: 2 more
+        DJNZ hsts_pair11
+hsts_pair01:                    ; 01, or the fourth pair 11: 1 more
         INC C
-        DJNZ hsts_pair          ; 11: 3 more, another pair but after four
 hsts_push:                      ; C: the length; B counted the pairs
         LD B,0
 hsts_push3:                     ; BC: the length
@@ -140,12 +144,10 @@ hsts_tail:
 hsts_next_code:
         JR hsts_loop
 
-hsts_pair0:                     ; a pair 0x: 01 adds 1, 00 adds nothing
+hsts_pair0:                     ; a pair 0x
         CALL hsts_getbit
-        INC C                   ; carry kept
-        JR C,hsts_push
-        DEC C
-        BIT 2,B                 ; B = 4: the first pair
+        JR C,hsts_pair01
+        BIT 2,B                 ; 00 ends the length but as the first pair
         JR Z,hsts_push
 hsts_special:
 ; 01100, B = 4: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
