@@ -37,7 +37,8 @@
 ; as a sentinel byte: its top zero bits, one per high bit read, end with a 1
 ; that drops out after the last.
 ;
-; After the flag 0 and the bits 11, the rest of the length is 2-bit pairs,
+; After the flag 0, BC = 2 serves both ways: the length of 001, one more
+; than that of 000, and one less than that of 010. After the bits 11, the rest of the length is 2-bit pairs,
 ; each bit tested in line: C sums the length as the bits come (a 1 first
 ; adds 2, a 1 second 1 more, a pair 11 1 more again, as does the 011 that
 ; opens them), B counts down the four pairs of 11 that a length may have; a
@@ -48,8 +49,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 243 bytes, 8 = 236, 16be = 244, 16le-zxh = 277
-;   speed: 116.76 T/byte over the corpus, worst file 176.18 T/byte
+;   size:  16le = 242 bytes, 8 = 235, 16be = 243, 16le-zxh = 276
+;   speed: 117.18 T/byte over the corpus, worst file 176.76 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -75,13 +76,14 @@ hsts_loop:
         ADD A,A
         CALL Z,hsts_next
         JR C,hsts_literal
+        LD BC,2                 ; the length of 001, and of 010 less 1
         ADD A,A
         CALL Z,hsts_next
         JR NC,hsts_00
         ADD A,A
         CALL Z,hsts_next
-        LD BC,0x0402            ; C = 2: the length so far, less 1; B = 4
         JR NC,hsts_pair01       ; 010: 3 bytes
+        LD B,4
 hsts_pair11:                    ; 011, or a pair 11: 1 more
         INC C
 hsts_pair:                      ; pairs, four of 11 at most: bits in line,
@@ -112,10 +114,8 @@ hsts_far:                       ; the expandable class
         JR hsts_byte            ; takes 01 for those
 hsts_00:
         CALL hsts_getbit
-        LD BC,1
         JR NC,hsts_near1
-        INC C                   ; 001: two bytes, a class of two bits
-        PUSH BC
+        PUSH BC                 ; 001: two bytes, a class of two bits
         CALL hsts_getclass
 hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
         INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
@@ -186,6 +186,7 @@ hsts_4bits:
         JR hsts_next_code
 
 hsts_near1:                     ; 000: one byte from 1 to 8 back
+        DEC C
         PUSH BC
         LD C,0x3F
         DEFB 0xDA               ; JP C over the next two bytes: carry is clear
