@@ -49,8 +49,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 242 bytes, 8 = 235, 16be = 243, 16le-zxh = 276
-;   speed: 117.18 T/byte over the corpus, worst file 176.76 T/byte
+;   size:  16le = 241 bytes, 8 = 234, 16be = 242, 16le-zxh = 275
+;   speed: 118.45 T/byte over the corpus, worst file 177.47 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -92,8 +92,7 @@ hsts_pair:                      ; pairs, four of 11 at most: bits in line,
         JR NC,hsts_pair0
         INC C
         INC C
-        ADD A,A
-        CALL Z,hsts_next
+        CALL hsts_getbit        ; the least taken of the bits in line
         JR NC,hsts_push         ; 10: 2 more
         DJNZ hsts_pair11
 hsts_pair01:                    ; 01, or the fourth pair 11: 1 more
