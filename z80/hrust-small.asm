@@ -37,15 +37,24 @@
 ; as a sentinel byte: its top zero bits, one per high bit read, end with a 1
 ; that drops out after the last.
 ;
-; After the flag 0, BC = 2 serves both ways: the length of 001, one more
-; than that of 000, and one less than that of 010. After the bits 11, the rest of the length is 2-bit pairs,
-; each bit tested in line: C sums the length as the bits come (a 1 first
-; adds 2, a 1 second 1 more, a pair 11 1 more again, as does the 011 that
-; opens them), B counts down the four pairs of 11 that a length may have; a
-; first pair of 00 (01100) opens the three-byte code, the run and the long
-; length. The displacement class of a match sits one above the two-byte
-; match's: C = 0xFD + the class after a length (0 for the expandable
-; class), 0xFC + the class after 001.
+; Codes: the flag, the two bits after a 0 and the first bit of each pair of
+; a length are tested in line (ADD A,A and CALL Z), the bits read most
+; often; the rarer single bits go through hsts_getbit, the fields through
+; hsts_getbits. After the flag 0, BC = 2 serves three codes: it is the
+; length of 001, one more than that of 000 and one less than that of 010.
+; After 011 the length is 2-bit pairs, C summing it as the bits come (a 1
+; first adds 2, a 1 second 1 more, a pair 11 1 more again, as does the 011
+; that opens them), B counting down the four pairs of 11 that a length may
+; have; a first pair of 00 (01100) opens the three-byte code, the run and
+; the long length. The displacement class of a match sits one above the
+; two-byte match's: C = 0xFD + the class after a length (0 for the
+; expandable class), 0xFC + the class after 001.
+;
+; Where the T-states go (counted per instruction over the corpus, default
+; layout, T-states per output byte): 19 in LDIR and LDI, 27 in hsts_getbits (a 2-bit class
+; alone takes about 100 T-states through it), 14 in the group loads and the
+; kept bits, 21 in the bits in line and their branches, 12 in the copy's
+; set-up and return, 25 in the rest of the decisions between codes.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
