@@ -51,10 +51,13 @@
 ; expandable class), 0xFC + the class after 001.
 ;
 ; Where the T-states go (counted per instruction over the corpus, default
-; layout, T-states per output byte): 19 in LDIR and LDI, 27 in hsts_getbits (a 2-bit class
-; alone takes about 100 T-states through it), 14 in the group loads and the
-; kept bits, 21 in the bits in line and their branches, 12 in the copy's
-; set-up and return, 25 in the rest of the decisions between codes.
+; layout, T-states per output byte): 19 in LDIR and LDI, 27 in
+; hsts_getbits (a 2-bit class alone takes about 100 T-states through it),
+; 14 in the group loads and the kept bits, 21 in the bits in line and their
+; branches, 12 in the copy's set-up and return, 25 in the rest of the
+; decisions between codes. Each bit moved from in line to hsts_getbit saves
+; a byte and costs 18 T-states a time it is read: from 1.8 to 2.8 T/byte
+; for each of those still in line, the flag's aside.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
