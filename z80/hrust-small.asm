@@ -95,7 +95,7 @@ hsts_loop:
         ADD A,A
         CALL Z,hsts_next
         JR NC,hsts_pair01       ; 010: 3 bytes
-        LD B,4
+        LD B,4                  ; 011: pairs of 11 may follow, four at most
 hsts_pair11:                    ; 011, or a pair 11: 1 more
         INC C
 hsts_pair:                      ; pairs, four of 11 at most: bits in line,
@@ -123,7 +123,7 @@ hsts_far:                       ; the expandable class
         POP BC
         CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
         JR hsts_byte            ; takes 01 for those
-hsts_00:
+hsts_00:                        ; BC = 2
         CALL hsts_getbit
         JR NC,hsts_near1
         PUSH BC                 ; 001: two bytes, a class of two bits
@@ -197,7 +197,7 @@ hsts_4bits:
         JR hsts_next_code
 
 hsts_near1:                     ; 000: one byte from 1 to 8 back
-        DEC C
+        DEC C                   ; BC = 1
         PUSH BC
         LD C,0x3F
         DEFB 0xDA               ; JP C over the next two bytes: carry is clear
