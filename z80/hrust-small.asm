@@ -54,17 +54,32 @@
 ; as a sentinel byte: its top zero bits, one per high bit read, end with a 1
 ; that drops out after the last.
 ;
-; After the flag 0 and the bits 1x, the rest of the length is 2-bit groups:
-; B counts the groups of 3 after 011 less one, four of them at most, and the
-; length is 3 for each plus the last group; a first group of 0 (01100) opens
-; the three-byte code, the run and the long length. The displacement class
-; of a match sits one above the two-byte match's: C = 0xFD + the class after
-; a length (0 for the expandable class), 0xFC + the class after 001.
+; Codes: the flag, the two bits after a 0 and the first bit of each pair of
+; a length are tested in line (ADD A,A and CALL Z), the bits read most
+; often; the rarer single bits go through hsts_getbit, the fields through
+; hsts_getbits. After the flag 0, BC = 2 serves three codes: it is the
+; length of 001, one more than that of 000 and one less than that of 010.
+; After 011 the length is 2-bit pairs, C summing it as the bits come (a 1
+; first adds 2, a 1 second 1 more, a pair 11 1 more again, as does the 011
+; that opens them), B counting down the four pairs of 11 that a length may
+; have; a first pair of 00 (01100) opens the three-byte code, the run and
+; the long length. The displacement class of a match sits one above the
+; two-byte match's: C = 0xFD + the class after a length (0 for the
+; expandable class), 0xFC + the class after 001.
+;
+; Where the T-states go (counted per instruction over the corpus, default
+; layout, T-states per output byte): 19 in LDIR and LDI, 27 in
+; hsts_getbits (a 2-bit class alone takes about 100 T-states through it),
+; 14 in the group loads and the kept bits, 21 in the bits in line and their
+; branches, 12 in the copy's set-up and return, 25 in the rest of the
+; decisions between codes. Each bit moved from in line to hsts_getbit saves
+; a byte and costs 18 T-states a time it is read: from 1.8 to 2.8 T/byte
+; for each of those still in line, the flag's aside.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 242 bytes, 8 = 235, 16be = 243, 16le-zxh = 276
-;   speed: 129.4 T/byte over the corpus, worst file 188.3 T/byte
+;   size:  16le = 241 bytes, 8 = 234, 16be = 242, 16le-zxh = 275
+;   speed: 118.45 T/byte over the corpus, worst file 177.47 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -90,34 +105,32 @@ hsts_loop:
         ADD A,A
         CALL Z,hsts_next
         JR C,hsts_literal
-        CALL hsts_getbit
+        LD BC,2                 ; the length of 001, and of 010 less 1
+        ADD A,A
+        CALL Z,hsts_next
         JR NC,hsts_00
-        CALL hsts_getbit
-        LD BC,3
-        JR NC,hsts_push         ; 010: 3 bytes
-hsts_group:                     ; 011: B = 0, one group of 3 so far
-        CALL hsts_getbits2      ; Z: 0; parity odd: 1 or 2
-        JP PO,hsts_last
-        JR Z,hsts_zero
-        INC B
-        BIT 2,B
-        JR Z,hsts_group
-        DEC B                   ; 01111111111: 15, no group after
-hsts_zero:
-        INC B                   ; a 0 after more groups of 3: 6, 9, 12
-        DEC B
-        JR Z,hsts_special       ; 01100
-hsts_last:                      ; the last group; B + 1 groups of 3
-        INC B
-hsts_sum:
+        ADD A,A
+        CALL Z,hsts_next
+        JR NC,hsts_pair01       ; 010: 3 bytes
+        LD B,4                  ; 011: pairs of 11 may follow, four at most
+hsts_pair11:                    ; 011, or a pair 11: 1 more
+        INC C
+hsts_pair:                      ; pairs, four of 11 at most: bits in line,
+        ADD A,A                 ; faster than a 2-bit field through the call
+        CALL Z,hsts_next
+        JR NC,hsts_pair0
         INC C
         INC C
+        CALL hsts_getbit        ; the least taken of the bits in line
+        JR NC,hsts_push         ; 10: 2 more
+        DJNZ hsts_pair11
+hsts_pair01:                    ; 01, or the fourth pair 11: 1 more
         INC C
-        DJNZ hsts_sum
-hsts_push:                      ; BC: the length
+hsts_push:                      ; C: the length; B counted the pairs
+        LD B,0
+hsts_push3:                     ; BC: the length
         PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits       ; C = 0xFC + the class
+        CALL hsts_getclass      ; C = 0xFC + the class
         INC C                   ; a match's classes sit one above the
         JR NZ,hsts_class        ; two-byte match's: 11 is the expandable one
 hsts_far:                       ; the expandable class
@@ -127,14 +140,11 @@ hsts_far:                       ; the expandable class
         POP BC
         CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
         JR hsts_byte            ; takes 01 for those
-hsts_00:
+hsts_00:                        ; BC = 2
         CALL hsts_getbit
-        LD BC,1
         JR NC,hsts_near1
-        INC C                   ; 001: two bytes, a class of two bits
-        PUSH BC
-        LD C,0x7F
-        CALL hsts_getbits
+        PUSH BC                 ; 001: two bytes, a class of two bits
+        CALL hsts_getclass
 hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
         INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
         JR Z,hsts_disp5
@@ -162,16 +172,20 @@ hsts_tail:
 hsts_next_code:
         JR hsts_loop
 
+hsts_pair0:                     ; a pair 0x
+        CALL hsts_getbit
+        JR C,hsts_pair01
+        BIT 2,B                 ; 00 ends the length but as the first pair
+        JR Z,hsts_push
 hsts_special:
-; 01100, B = 0: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
+; 01100, B = 4: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
 ; 7 bits v: 15 is the end marker, below 15 the high byte of the length
 ; (its low byte follows), 16 and up the length itself.
         CALL hsts_getbit
         LD C,0x1F               ; C = 0xF0 + x, the displacement
         JR C,hsts_4bits
         CALL hsts_getbit
-        LD C,0x10               ; C = x, the run's
-        INC B                   ; B = 1 for the run
+        LD BC,0x0110            ; C = x, the run's; B = 1 for the run
         JR C,hsts_4bits
         LD C,2
         CALL hsts_getbits
@@ -184,16 +198,15 @@ hsts_special:
         RET Z                   ; the end marker
         ENDIF
         LD A,B
-        LD B,0
-        JR NC,hsts_push
+        JR NC,hsts_push         ; 16 and up: B = 0 there
         LD B,C
         LD C,(HL)
         INC HL
-        JR hsts_push
+        JR hsts_push3
 
 hsts_4bits:
         CALL hsts_getbits
-        DJNZ hsts_three
+        DJNZ hsts_three         ; B = 4 for the three-byte code, 1 for the run
         RL C                    ; 2x + 12 bytes: 2x + 1 (the preset's 1
         LDIR                    ; comes back in from carry) and then 11
         LD C,11
@@ -201,6 +214,7 @@ hsts_4bits:
         JR hsts_next_code
 
 hsts_near1:                     ; 000: one byte from 1 to 8 back
+        DEC C                   ; BC = 1
         PUSH BC
         LD C,0x3F
         DEFB 0xDA               ; JP C over the next two bytes: carry is clear
@@ -271,8 +285,8 @@ hsts_end:
         RET
         ENDIF
 
-hsts_getbits2:                  ; two bits: C = 0 to 3
-        LD C,0x40
+hsts_getclass:                  ; the 2 bits of a displacement class
+        LD C,0x7F
 hsts_getbits:                   ; shifts bits into C until its preset 1 drops out
         ADD A,A
         CALL Z,hsts_next
