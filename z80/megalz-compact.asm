@@ -43,8 +43,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  8 = 218 bytes, 16le = 227 bytes, 16be = 228 bytes
-;   speed: 62.35 T/byte over the corpus, worst file 80.37 T/byte
+;   size:  8 = 220 bytes, 16le = 229 bytes, 16be = 230 bytes
+;   speed: 61.72 T/byte over the corpus, worst file 79.41 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout)
 
 mlzc_depack:
@@ -55,7 +55,7 @@ mlzc_depack:
         ENDIF
         LD A,0x80
         LDI
-        JR mlzc_loop
+        JP mlzc_loop
 mlzc_b1load:
         IF BITS16
         CALL mlzc_reload
@@ -74,11 +74,7 @@ mlzc_m2:
         LD L,(HL)
         LD H,0xFF
         ADD HL,DE
-        LDI
-        LDI
-        POP HL
-        INC HL
-        JP mlzc_loop
+        JR mlzc_two
 mlzc_b2load:
         IF BITS16
         CALL mlzc_reload
@@ -106,16 +102,6 @@ mlzc_m1:
         LDI
         POP HL
         JP mlzc_loop
-mlzc_lit:
-        LDI
-mlzc_loop:
-        ADD A,A
-        JR NC,mlzc_match
-        JR Z,mlzc_lit_load
-        LDI
-        ADD A,A
-        JR NC,mlzc_match
-        JP NZ,mlzc_lit
 mlzc_lit_load:
         IF BITS16
         CALL mlzc_reload
@@ -135,23 +121,7 @@ mlzc_m34:
         JR Z,mlzc_m34load
 mlzc_long:
         ADD A,A
-        JR NC,mlzc_long2
-        JR Z,mlzc_longload
-mlzc_n1:
-        LD C,1
-        ADD A,A
-        CALL Z,mlzc_reload
-        RL C
-        JR mlzc_disp
-mlzc_longload:
-        IF BITS16
-        CALL mlzc_reload
-        ELSE
-        LD A,(HL)
-        INC HL
-        RLA
-        ENDIF
-        JR C,mlzc_n1
+        JR C,mlzc_long1
 mlzc_long2:
         LD C,0x40
 mlzc_prefix:
@@ -169,34 +139,6 @@ mlzc_val2:
         RL C
         JR NC,mlzc_value
         JR mlzc_disp
-mlzc_valload:
-        IF BITS16
-        CALL mlzc_reload
-        ELSE
-        LD A,(HL)
-        INC HL
-        RLA
-        ENDIF
-        JR mlzc_val2
-mlzc_prefload:
-        IF BITS16
-        CALL mlzc_reload
-        ELSE
-        LD A,(HL)
-        INC HL
-        RLA
-        ENDIF
-        JR C,mlzc_pref1
-        JR mlzc_prefix
-mlzc_m34load:
-        IF BITS16
-        CALL mlzc_reload
-        ELSE
-        LD A,(HL)
-        INC HL
-        RLA
-        ENDIF
-        JR C,mlzc_long
 mlzc_m3:
         LD C,1
 mlzc_disp:
@@ -226,11 +168,64 @@ mlzc_copy:
         LD B,0
         ADD HL,DE
         LDIR
+mlzc_two:
         LDI
         LDI
         POP HL
         INC HL
-        JP mlzc_loop
+mlzc_loop:
+        ADD A,A
+        JR NC,mlzc_match
+        JR Z,mlzc_lit_load
+mlzc_lit:
+        LDI
+        ADD A,A
+        JR NC,mlzc_match
+        JR Z,mlzc_lit_load
+        LDI
+        ADD A,A
+        JR NC,mlzc_match
+        JP NZ,mlzc_lit
+        JR mlzc_lit_load
+mlzc_longload:
+        IF BITS16
+        CALL mlzc_reload
+        ELSE
+        LD A,(HL)
+        INC HL
+        RLA
+        ENDIF
+        JR C,mlzc_n1
+        JR mlzc_long2
+mlzc_valload:
+        IF BITS16
+        CALL mlzc_reload
+        ELSE
+        LD A,(HL)
+        INC HL
+        RLA
+        ENDIF
+        JR mlzc_val2
+mlzc_prefload:
+        IF BITS16
+        CALL mlzc_reload
+        ELSE
+        LD A,(HL)
+        INC HL
+        RLA
+        ENDIF
+        JR C,mlzc_pref1
+        JR mlzc_prefix
+mlzc_m34load:
+        IF BITS16
+        CALL mlzc_reload
+        ELSE
+        LD A,(HL)
+        INC HL
+        RLA
+        ENDIF
+        JR C,mlzc_long
+        JR mlzc_m3
 mlzc_dispload:
         IF BITS16
         CALL mlzc_reload
@@ -241,6 +236,14 @@ mlzc_dispload:
         ENDIF
         JR C,mlzc_far
         JR mlzc_copy
+mlzc_long1:
+        JR Z,mlzc_longload
+mlzc_n1:
+        LD C,1
+        ADD A,A
+        CALL Z,mlzc_reload
+        RL C
+        JR mlzc_disp
 mlzc_reload:
         IF BITS16
         EX AF,AF'
