@@ -33,29 +33,31 @@
 ; Where the speed comes from:
 ; - Every bit is taken in line. Where a bit chooses the way, carry is tested
 ;   first: NC means A still holds the sentinel, so a 0 bit goes on without
-;   the test for the group's end (ADD A,A and a jump, 11 or 16 T), and only
-;   the 1 side tests Z. The group is loaded in line there (with 8-bit
-;   groups), by a stub that jumps back to the side the new bit chooses.
-; - Literals go two to a round, 34 T each but for the jump back.
-; - Each length class has its own way to the copy: 000 and 001 copy by
-;   LDI, 010 and the long matches share the displacement code and a copy
-;   of the length less two by LDIR and two LDIs.
+;   the test for the group's end, and only the 1 side tests Z. The group is
+;   loaded by a stub of that place (in line with 8-bit groups), which jumps
+;   back to the side the new bit chooses.
+; - Literals go two to a round, 34 T each but for the jump back; a copy
+;   ends in the first literal test, with no jump.
+; - The codes 000 and 001 copy by LDI; 010 and the long matches share the
+;   displacement code and a copy of the length less two by LDIR (one byte
+;   for 010) and two LDIs, which also end the copy of 001.
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  8 = 220 bytes, 16le = 229 bytes, 16be = 230 bytes
-;   speed: 61.72 T/byte over the corpus, worst file 79.41 T/byte
+;   size:  8 = 229 bytes, 16le = 238 bytes, 16be = 239 bytes
+;   speed: 60.82 T/byte over the corpus, worst file 78.63 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout)
 
 mlzc_depack:
         IF BITS16
-        XOR A
+        XOR A                   ; A' = zero with Z and carry: no byte waits
         SCF
         EX AF,AF'
         ENDIF
-        LD A,0x80
-        LDI
-        JP mlzc_loop
+        LD A,0xC0               ; one bit 1 and the sentinel: the first byte
+        JP mlzc_loop            ; comes raw, as if it were a literal
+
+; 00x, after the first 0 of the code (A is not empty: the sentinel stayed).
 mlzc_b1load:
         IF BITS16
         CALL mlzc_reload
@@ -69,12 +71,13 @@ mlzc_b1zero:
         ADD A,A
         JR NC,mlzc_m1
         JR Z,mlzc_b2load
+; 001 and a byte: two bytes from byte - 256 back, by the copy's last LDIs.
 mlzc_m2:
         PUSH HL
-        LD L,(HL)
+        LD L,(HL)               ; the byte read through the stream pointer
         LD H,0xFF
         ADD HL,DE
-        JR mlzc_two
+        JP mlzc_two
 mlzc_b2load:
         IF BITS16
         CALL mlzc_reload
@@ -84,8 +87,9 @@ mlzc_b2load:
         RLA
         ENDIF
         JR C,mlzc_m2
+; 000 and three bits v: one byte from v - 8 back.
 mlzc_m1:
-        LD C,0x1F
+        LD C,0x1F               ; three shifts leave 0xF8 + v
         ADD A,A
         CALL Z,mlzc_reload
         RL C
@@ -102,6 +106,9 @@ mlzc_m1:
         LDI
         POP HL
         JP mlzc_loop
+
+; A literal's flag took the group's last bit: the next group, whose first
+; bit is a literal's flag or a match's first bit.
 mlzc_lit_load:
         IF BITS16
         CALL mlzc_reload
@@ -111,6 +118,7 @@ mlzc_lit_load:
         RLA
         ENDIF
         JR C,mlzc_lit
+; 0: a match. Its second bit: 0 for 00x, 1 for 01x.
 mlzc_match:
         ADD A,A
         JR NC,mlzc_b1zero
@@ -119,11 +127,16 @@ mlzc_m34:
         ADD A,A
         JR NC,mlzc_m3
         JR Z,mlzc_m34load
+; 011: n-1 zero bits and a one, then n bits: the length is 2^n + bits + 2.
+; n = 1 goes aside; for more, the marker in C moves right with every zero;
+; when the one comes, it is shifted in as the top bit of the value and the
+; marker stops the read after n more bits. Seven zeros empty C: that is the
+; end marker (eight zeros and a one), whose last bits need not be read.
 mlzc_long:
         ADD A,A
         JR C,mlzc_long1
 mlzc_long2:
-        LD C,0x40
+        LD C,0x40               ; the marker after the first zero
 mlzc_prefix:
         SRL C
         RET Z
@@ -138,32 +151,40 @@ mlzc_value:
 mlzc_val2:
         RL C
         JR NC,mlzc_value
-        JR mlzc_disp
+        DEFB 0xD2               ; JP NC,nn, never taken (carry is the marker):
+                                ; skips the next two bytes, for 2 T less than
+                                ; a jump to the displacement code
+; 010: the length is 3; C holds the length less two.
 mlzc_m3:
         LD C,1
+; The displacement code: 0 and a byte (high byte 0xFF), or 1, four bits h
+; and a byte (high byte h - 17, from 0xFF with h shifted in, less one).
 mlzc_disp:
         ADD A,A
         LD B,0xFF
         JR NC,mlzc_copy
         JR Z,mlzc_dispload
 mlzc_far:
-        LD B,0x0F
         ADD A,A
-        CALL Z,mlzc_reload
+        JR Z,mlzc_fl1
+mlzc_fb1:
         RL B
         ADD A,A
-        CALL Z,mlzc_reload
+        JR Z,mlzc_fl2
+mlzc_fb2:
         RL B
         ADD A,A
-        CALL Z,mlzc_reload
+        JR Z,mlzc_fl3
+mlzc_fb3:
         RL B
         ADD A,A
         CALL Z,mlzc_reload
         RL B
         DEC B
+; B = high byte of the displacement, C = length less two, HL at the byte.
 mlzc_copy:
         PUSH HL
-        LD L,(HL)
+        LD L,(HL)               ; the byte read through the stream pointer
         LD H,B
         LD B,0
         ADD HL,DE
@@ -173,6 +194,7 @@ mlzc_two:
         LDI
         POP HL
         INC HL
+; The first bit of a code: 1 a literal, 0 a match. Two literals a round.
 mlzc_loop:
         ADD A,A
         JR NC,mlzc_match
@@ -187,6 +209,9 @@ mlzc_lit:
         JR NC,mlzc_match
         JP NZ,mlzc_lit
         JR mlzc_lit_load
+
+; The group loads of the places above, each back to the side its bit
+; chooses.
 mlzc_longload:
         IF BITS16
         CALL mlzc_reload
@@ -236,31 +261,62 @@ mlzc_dispload:
         ENDIF
         JR C,mlzc_far
         JR mlzc_copy
+; 0111 and a bit v: the length is 4 + v.
 mlzc_long1:
         JR Z,mlzc_longload
 mlzc_n1:
-        LD C,1
+        LD C,1                  ; one shift leaves 2 + v, the length less two
         ADD A,A
         CALL Z,mlzc_reload
         RL C
-        JR mlzc_disp
-mlzc_reload:
+        JP mlzc_disp
+mlzc_fl1:
         IF BITS16
-        EX AF,AF'
-        RET NZ
+        CALL mlzc_reload
+        ELSE
         LD A,(HL)
         INC HL
+        RLA
+        ENDIF
+        JR mlzc_fb1
+mlzc_fl2:
+        IF BITS16
+        CALL mlzc_reload
+        ELSE
+        LD A,(HL)
+        INC HL
+        RLA
+        ENDIF
+        JR mlzc_fb2
+mlzc_fl3:
+        IF BITS16
+        CALL mlzc_reload
+        ELSE
+        LD A,(HL)
+        INC HL
+        RLA
+        ENDIF
+        JR mlzc_fb3
+
+; Loads the next group when A has just become empty (Z and carry set by
+; the ADD A,A): its first bit goes to carry.
+mlzc_reload:
+        IF BITS16
+        EX AF,AF'               ; the waiting byte, if any, with its first bit
+        RET NZ
+        LD A,(HL)               ; the first byte of the group, with a new
+        INC HL                  ; sentinel from the carry of the empty A
         ADC A,A
         EX AF,AF'
         LD A,(HL)
         INC HL
         ADC A,A
         IF BIGEND
-        EX AF,AF'
+        EX AF,AF'               ; the first byte holds the earlier bits
         ENDIF
         ELSE
         LD A,(HL)
         INC HL
-        RLA
+        RLA                     ; carry was the sentinel: it stays behind
         ENDIF
         RET
