@@ -13,7 +13,7 @@
 ;           pointer during a copy), 2 with 8-bit groups (the stream pointer,
 ;           or a call of the byte load); the ZX header adds 14 (its seven
 ;           bytes, one push each).
-; Size:     2417 bytes (default layout); see the table below.
+; Size:     2414 bytes (default layout); see the table below.
 ; Speed:    59.97 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP, the stack only
@@ -66,7 +66,7 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2417 bytes, 16le-zxh = 2439, 8 = 1169, 16be = 2439
+;   size:  16le = 2414 bytes, 16le-zxh = 2436, 8 = 1169, 16be = 2436
 ;   speed: 16le 59.97 T/byte, worst file 78.4 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
 ;          16le-zxh 59.98, 8 58.61, 16be 60.16
@@ -850,9 +850,6 @@ hrmf_fl_b:
         ADD A,A
         JR NC,hrmf_match_b
         JR hrmf_literal_b
-hrmf_loop_b:
-        ADD A,A                 ; 1: a literal
-        JR NC,hrmf_match_b
 hrmf_litz_b:
         JR Z,hrmf_p1_b
 hrmf_literal_b:

@@ -68,7 +68,7 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 2560 bytes, 16le-zxh = 2543, 16be = 2536, 8 = 1061 (the
+;   size:  16le = 2557 bytes, 16le-zxh = 2540, 16be = 2533, 8 = 1061 (the
 ;          two copies of the decoder and their stubs take most of it)
 ;   speed: 16le 74.33 T/byte, worst file 103.8 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
@@ -800,9 +800,6 @@ hstf_p_rn_a:
         POP AF                  ; the low byte of the group
         JP hstf_r_rn_b
 ; ---- the copy for the second byte of a group in A
-hstf_main_b:
-        ADD A,A                 ; the code's first bit
-        JR NC,hstf_zero_b
 hstf_litchk_b:                        ; a set carry is a 1 or the sentinel
         JR Z,hstf_p_lit_b
 hstf_literal_b:                       ; 1: a literal

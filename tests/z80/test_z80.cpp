@@ -9,6 +9,7 @@
 
 #include "support.h"
 #include "z80-harness.h"
+#include "z80-inputs.h"
 #include "zirp-margin.h"
 
 namespace z80 {
@@ -18,6 +19,12 @@ void PrintTo(const layout &l, std::ostream *os) { *os << l.format << " " << l.na
 namespace {
 
 using z80::bytes;
+using z80::input_class;
+using z80::class_name;
+using z80::packed_input;
+using z80::packed_inputs;
+using z80::depacker;
+using z80::long_repeats;
 
 // A stored "packed file": the length, low byte first, then the bytes.
 bytes stored(const bytes &data) {
@@ -54,6 +61,27 @@ TEST(Z80Harness, CountsTheCopiersTStatesExactly) {
     EXPECT_EQ(r.stack_bytes, 0u);
     EXPECT_EQ(r.interrupts, 0u);
     EXPECT_EQ(r.needed_margin, 0);
+}
+
+// The counters a coverage test or a fuzzer reads: one count per instruction
+// start (LDIR's each repetition, saturating at 255), none for operand or
+// second opcode bytes, and the interrupt handler's instructions too.
+TEST(Z80Harness, CountsTheInstructionStartsItRuns) {
+    const bytes data = zt::random_bytes(7000, 3);
+    const bytes packed = stored(data);
+    const auto where = z80::in_place(data.size(), packed.size(), 0);
+    ASSERT_TRUE(where);
+    std::vector<std::uint8_t> executed(0x10000, 0);
+    const z80::run_result r = z80::run_depacker(copier, packed, data, *where, true, 0, executed.data());
+    ASSERT_TRUE(r.ok) << r.failure;
+    std::vector<std::uint8_t> expected(0x10000, 0);
+    for (unsigned at : {0x200, 0x201, 0x202, 0x203, 0x206}) expected[at] = 1;
+    expected[0x204] = 255;   // LDIR, 7000 times
+    for (unsigned at : {0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3F, 0x42, 0x45, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D})
+        expected[at] = static_cast<std::uint8_t>(r.interrupts);   // the handler, once per interrupt
+    EXPECT_EQ(r.interrupts, 3u);
+    for (unsigned at = 0; at < 0x10000; ++at)
+        EXPECT_EQ(executed[at], expected[at]) << "at address " << at;
 }
 
 TEST(Z80Harness, InterruptsComeEveryFrameAndTheirTimeCounts) {
@@ -117,149 +145,6 @@ TEST(Z80Harness, ReportsTheFirstFault) {
 }
 
 
-// The inputs of each class, and each input packed once per layout for all builds.
-
-enum class input_class { corpus, random, two_symbol, text, zeros, long_repeats, small, shortest, group_boundary };
-
-const char *class_name(input_class k) {
-    switch (k) {
-    case input_class::corpus: return "corpus";
-    case input_class::random: return "random";
-    case input_class::two_symbol: return "two_symbol";
-    case input_class::text: return "text";
-    case input_class::zeros: return "zeros";
-    case input_class::long_repeats: return "long_repeats";
-    case input_class::small: return "small";
-    case input_class::shortest: return "shortest";
-    case input_class::group_boundary: return "group_boundary";
-    }
-    return "?";
-}
-
-struct input {
-    std::string name;
-    bytes data;
-};
-
-std::vector<input> corpus_inputs() {
-    std::vector<input> out;
-    for (const std::string &name : zt::corpus_names()) out.push_back({name, zt::corpus_file(name)});
-    return out;
-}
-
-// Copies from far back (beyond the smaller windows), runs longer than any one
-// code, and a short period repeated many times.
-bytes long_repeats() {
-    bytes b = zt::random_bytes(9000, 21);
-    for (std::size_t i = 0; i < 9000; ++i) b.push_back(i % 700 == 350 ? static_cast<std::uint8_t>(b[i] ^ 0x5A) : b[i]);
-    b.insert(b.end(), 2000, 0x41);
-    for (std::size_t i = 0; i < 3000; ++i) b.push_back(static_cast<std::uint8_t>("\x01\x80\xFE"[i % 3]));
-    return b;
-}
-
-bytes distinct_bytes(std::size_t size) {
-    bytes b(size);
-    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(0x11 + 37 * i);
-    return b;
-}
-
-std::size_t header_length(const z80::layout &l) {
-    if (l.name != "16le-zxh") return 0;
-    return l.format == "hrum" ? 7 : 12;
-}
-
-// Whether exactly `expected` bits of the stream after the header are bits
-// that zirp's reader never uses: flipping one leaves the decoded file as it was.
-// Padding sits in the last group, so the search starts from the end.
-bool unused_bits_are(unsigned expected, const z80::layout &l, const bytes &packed, const bytes &data) {
-    zt::configure(l.options);
-    unsigned unused = 0;
-    for (std::size_t i = packed.size(); i-- > header_length(l);) {
-        for (int bit = 0; bit < 8; ++bit) {
-            bytes flipped = packed;
-            flipped[i] = static_cast<std::uint8_t>(flipped[i] ^ (1 << bit));
-            bool ok = false;
-            if (zt::depack_in_process(flipped, ok) == data && ok && ++unused > expected) return false;
-        }
-    }
-    return unused == expected;
-}
-
-// The shortest run of bytes that never repeat whose stream's bits end exactly
-// on a group boundary. Then no bit of the last group is padding: a lazy
-// reader (MegaLZ) and an eager one after a bits-only end marker (Hrust) use
-// every bit; Hrum's end marker ends with a byte, so its writer adds one
-// all-zero group that the reader loads but never takes bits from.
-std::vector<input> group_boundary_inputs(const z80::layout &l) {
-    const unsigned width = l.name.starts_with("16") ? 16 : 8;
-    const unsigned expected_unused = l.format == "hrum" ? width : 0;
-    for (std::size_t size = 16; size <= 160; ++size) {
-        const bytes data = distinct_bytes(size);
-        const z80::packed_file p = z80::pack(l.options, data);
-        if (!p.ok) break;
-        if (unused_bits_are(expected_unused, l, p.packed, data)) return {{"distinct " + std::to_string(size), data}};
-    }
-    ADD_FAILURE() << "no input of 16 to 160 distinct bytes ends on a group boundary";
-    return {};
-}
-
-std::vector<input> inputs(input_class k, const z80::layout &l) {
-    switch (k) {
-    case input_class::corpus: return corpus_inputs();
-    case input_class::random: return {{"random 5000", zt::random_bytes(5000, 17)}};
-    case input_class::two_symbol: return {{"2-symbol 6000", zt::two_symbol_bytes(6000, 18)}};
-    case input_class::text: return {{"text 9000", zt::text_bytes(9000)}};
-    case input_class::zeros: return {{"zeros 30000", bytes(30000, 0x00)}};
-    case input_class::long_repeats: return {{"long repeats", long_repeats()}};
-    case input_class::small: {
-        std::vector<input> out;
-        for (const bytes &b : zt::round_trip_inputs()) out.push_back({std::to_string(b.size()) + " bytes", b});
-        return out;
-    }
-    case input_class::shortest:
-        return {{"16 random", zt::random_bytes(16, 19)},
-                {"16 zeros", bytes(16, 0x00)},
-                {"16 text", zt::text_bytes(16)},
-                {"16 distinct", distinct_bytes(16)},
-                {"16 2-symbol", zt::two_symbol_bytes(16, 20)}};
-    case input_class::group_boundary: return group_boundary_inputs(l);
-    }
-    return {};
-}
-
-struct packed_input {
-    input in;
-    z80::packed_file p;
-};
-
-const std::vector<packed_input> &packed_inputs(input_class k, const z80::layout &l) {
-    static std::map<std::pair<int, std::string>, std::vector<packed_input>> cache;
-    const auto key = std::make_pair(static_cast<int>(k), zt::joined(l.options));
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-    std::vector<packed_input> &out = cache[key];
-    for (input &in : inputs(k, l)) {
-        z80::packed_file p = z80::pack(l.options, in.data);
-        EXPECT_TRUE(p.ok) << in.name << ": " << p.console;
-        out.push_back({std::move(in), std::move(p)});
-    }
-    return out;
-}
-
-// The build's binary, or why there is none.
-std::optional<bytes> depacker(const z80::layout &l, const std::string &build, std::string &why) {
-    if (!zt::file_exists(z80::source_path(l.format, build))) {
-        why = "no source " + z80::source_path(l.format, build) + " yet";
-        return std::nullopt;
-    }
-    const std::string bin = z80::binary_path(l.format, build, l.name);
-    if (!zt::file_exists(bin)) {
-        why = bin + " missing: not assembled (the build failed, or the source is newer than the last CMake run)";
-        return std::nullopt;
-    }
-    return zt::read_file(bin);
-}
-
 struct depacker_case {
     z80::layout layout;
     std::string build;
@@ -270,10 +155,7 @@ std::vector<depacker_case> depacker_cases() {
     std::vector<depacker_case> out;
     for (const z80::layout &l : z80::layouts())
         for (const std::string &build : z80::builds())
-            for (input_class k : {input_class::corpus, input_class::random, input_class::two_symbol, input_class::text,
-                                  input_class::zeros, input_class::long_repeats, input_class::small,
-                                  input_class::shortest, input_class::group_boundary})
-                out.push_back({l, build, k});
+            for (z80::input_class k : z80::input_classes()) out.push_back({l, build, k});
     return out;
 }
 

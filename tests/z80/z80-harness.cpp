@@ -172,7 +172,7 @@ std::optional<placement> in_place(std::size_t result_len, std::size_t packed_len
 }
 
 run_result run_depacker(const bytes &code, const bytes &packed, const bytes &expected, const placement &where,
-                        bool interrupts, unsigned read_past) {
+                        bool interrupts, unsigned read_past, std::uint8_t *executed) {
     run_result out;
     if (code.empty() || code.size() > CODE_MAX) {
         out.failure = "the code is " + std::to_string(code.size()) + " bytes, 1 to " + std::to_string(CODE_MAX) + " fit";
@@ -232,6 +232,7 @@ run_result run_depacker(const bytes &code, const bytes &packed, const bytes &exp
         }
         m->instr_pc = m->reg(regPC);
         m->instr_sp = m->reg(regSP);
+        if (executed && executed[m->instr_pc] != 0xFF) ++executed[m->instr_pc];
         do m->t += static_cast<unsigned>(z80ex_step(cpu));
         while (z80ex_last_op_type(cpu) != 0);
         if (!m->failure.empty()) break;
@@ -343,11 +344,12 @@ packed_file pack(const std::vector<std::string> &options, const bytes &data) {
     return p;
 }
 
-case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past) {
+case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past,
+                    std::uint8_t *executed) {
     case_result c;
     bool first = true;
     auto run = [&](const placement &where, bool interrupts) {
-        const run_result r = run_depacker(code, p.packed, data, where, interrupts, read_past);
+        const run_result r = run_depacker(code, p.packed, data, where, interrupts, read_past, executed);
         if (!r.ok && c.ok) {
             c.ok = false;
             c.failure = std::string(where.name) + ", interrupts " + (interrupts ? "on" : "off") + ": " + r.failure;

@@ -51,8 +51,17 @@ struct run_result {
 // must write. With interrupts on, IM 1 interrupts come every 69 888 T-states
 // (the first early, so that short runs see one too). read_past is how many
 // bytes past the packed file's end the depacker may read.
+//
+// executed, when given, is a 64 KiB array indexed by address: the count at
+// the start of each instruction run (the interrupt handler's too) goes up by
+// one and stays at 255 once there, as 8-bit coverage counters want it. The
+// coverage test and a fuzzer read it; when it is null the run costs nothing
+// more. For libFuzzer, an array in its extra-counters section is all it takes:
+//   __attribute__((used, section("__libfuzzer_extra_counters")))
+//   static std::uint8_t z80_pcs[0x10000];
+// passed as executed (libFuzzer clears it before each input).
 run_result run_depacker(const bytes &code, const bytes &packed, const bytes &expected, const placement &where,
-                        bool interrupts, unsigned read_past);
+                        bool interrupts, unsigned read_past, std::uint8_t *executed = nullptr);
 
 // A format's layout and the zirp options that write it.
 struct layout {
@@ -94,7 +103,9 @@ struct case_result {
     std::set<std::string> changed_registers;   // over all the runs
     bool normal_ran = false;
 };
-case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past);
+// executed: as for run_depacker, over all the runs.
+case_result run_all(const bytes &code, const packed_file &p, const bytes &data, unsigned read_past,
+                    std::uint8_t *executed = nullptr);
 
 std::vector<std::string> split_options(const std::string &text);
 

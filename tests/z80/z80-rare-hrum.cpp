@@ -1,0 +1,35 @@
+// Inputs for the paths of the hrum depackers that the other input classes
+// leave unexecuted (the corpus aside: the coverage test should pass without
+// it), and the paths no input can run, each with its reason. Every build
+// runs these inputs in every layout, checked as every other input is.
+// An entry is {name, data, {}} for data that zirp packs in each layout, or
+// {name, {}, function} for a stream built for a layout (empty: none for it);
+// see z80-inputs.h for planted_copies, copies_at_every_bit and the rest.
+#include "support.h"
+#include "z80-inputs.h"
+
+namespace z80 {
+
+std::vector<rare_input> hrum_rare_inputs() {
+    return {
+        // Every code at every bit position, as the corpus has them.
+        {"planted copies 1", planted_copies(20000, 4096, 1), {}},
+        {"planted copies 2", planted_copies(20000, 4096, 2), {}},
+        {"planted copies 3", planted_copies(20000, 4096, 3), {}},
+        {"planted copies 4", planted_copies(20000, 4096, 4), {}},
+        {"planted copies 5", planted_copies(20000, 4096, 5), {}},
+        {"planted copies 6", planted_copies(20000, 4096, 6), {}},
+        {"planted copies 7", planted_copies(20000, 4096, 7), {}},
+        {"planted copies 8", planted_copies(20000, 4096, 8), {}},
+        // A far three-byte match, then a two-byte or a one-byte one.
+        {"far three, then two or one", copies_at_every_bit({{3, 3000}, {2, 100}, {3, 3000}, {1, 4}}), {}},
+        // Matches of 6 and 8 bytes whose far displacement class ends a group.
+        {"far six and eight", copies_at_every_bit({{6, 3000}, {8, 2000}}), {}},
+    };
+}
+
+std::vector<uncoverable> hrum_uncoverable() {
+    return {};
+}
+
+}  // namespace z80

@@ -1,0 +1,31 @@
+// Inputs for the paths of the megalz depackers that the other input classes
+// leave unexecuted (the corpus aside: the coverage test should pass without
+// it), and the paths no input can run, each with its reason. Every build
+// runs these inputs in every layout, checked as every other input is.
+// An entry is {name, data, {}} for data that zirp packs in each layout, or
+// {name, {}, function} for a stream built for a layout (empty: none for it);
+// see z80-inputs.h for planted_copies, copies_at_every_bit and the rest.
+#include "support.h"
+#include "z80-inputs.h"
+
+namespace z80 {
+
+std::vector<rare_input> megalz_rare_inputs() {
+    return {
+        // Every code at every bit position, as the corpus has them.
+        {"planted copies 1", planted_copies(20000, 4352, 1), {}},
+        {"planted copies 2", planted_copies(20000, 4352, 2), {}},
+        {"planted copies 3", planted_copies(20000, 4352, 3), {}},
+        {"planted copies 4", planted_copies(20000, 4352, 4), {}},
+        {"planted copies 5", planted_copies(20000, 4352, 5), {}},
+        {"planted copies 6", planted_copies(20000, 4352, 6), {}},
+        {"planted copies 7", planted_copies(20000, 4352, 7), {}},
+        {"planted copies 8", planted_copies(20000, 4352, 8), {}},
+    };
+}
+
+std::vector<uncoverable> megalz_uncoverable() {
+    return {};
+}
+
+}  // namespace z80
