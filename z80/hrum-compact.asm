@@ -21,7 +21,9 @@
 ;           prints: the packed file ends that many bytes past the end of the
 ;           result. With the ZX header its first five bytes are kept on the
 ;           stack and written after the data at the end.
-; Checks:   none; every code of the format is decoded as it reads.
+; Checks:   a length byte (matches of 16 bytes and more) must be 3 or more,
+;           as the first two bytes of the copy go by LDI; zirp writes 16 to
+;           255 there.
 ;
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
 ;           high byte first); ZXHEADER 1 = the file starts with the ZX header
