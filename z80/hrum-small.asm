@@ -25,11 +25,11 @@
 ; Exit:     DE = one past the last byte written.
 ; Clobbers: AF, BC, HL, C'; with 16-bit groups also AF'. IX, IY and the
 ;           other alternate registers are left alone.
-; Stack:    6 bytes besides the return address (the match length, then two
-;           nested calls for bits, or the stream pointer for a copy); the ZX
-;           header adds 14 (its seven bytes, one push each).
-; Size:     113 bytes (default layout); see the table below.
-; Speed:    124.7 T-states per output byte (default layout); see below.
+; Stack:    4 bytes besides the return address (two nested calls for bits,
+;           or the stream pointer for a copy); the ZX header adds 14 (its
+;           seven bytes, one push each).
+; Size:     120 bytes (default layout); see the table below.
+; Speed:    103.34 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -38,7 +38,7 @@
 ;           prints: the packed file ends that many bytes past the end of the
 ;           result. With the ZX header its first five bytes are kept on the
 ;           stack and written after the data at the end.
-; Lengths:  a length byte (matches of 16 bytes and more) must be 3 or more;
+; Checks:   a length byte (matches of 16 bytes and more) must be 3 or more;
 ;           zirp writes 16 to 255 there.
 ;
 ; Switches: BITS16 0 = 8-bit groups, 1 = 16-bit groups (then BIGEND 1 =
@@ -53,12 +53,24 @@
 ; bit goes. With 16-bit groups the byte with the later bits waits in A' with
 ; carry clear; A' is the spent reservoir, with carry set, when none waits.
 ;
+; The flag of a code is read in line. The two bits of p and of each length
+; group go through a marker loop in line, one for all of them; the three
+; bits of a one-byte match and the four of a far displacement through a
+; loop of their own, called. A copy keeps its length in C and builds its
+; source in HL after pushing the stream pointer, which it steps past the
+; displacement byte when it pops it again.
+; Where the time goes (16le, corpus): LDIR 14.8 %, the 2-bit reads 18.5 %
+; (70 T-states each, 64 939 of them), the bit loads 10.7 %, the flags
+; 9.4 %. With the 2-bit reads unrolled (51 T-states) the same decoder takes
+; 123 bytes and runs at 97.35 T/byte: in 120 bytes this one is the fastest
+; found.
+;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 113 bytes, 16le-zxh = 137, 8 = 106, 16be = 114
-;   speed: 16le 124.7 T/byte, worst file 175.9 T/byte
+;   size:  16le = 120 bytes, 16le-zxh = 144, 8 = 113, 16be = 121
+;   speed: 16le 103.34 T/byte, worst file 145.59 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 125.0, 8 121.9, 16be 125.0
+;          16le-zxh 103.55, 8 100.51, 16be 103.67
 
 hrms_depack:
         IF ZXHEADER
@@ -73,19 +85,24 @@ hrms_head:                      ; kept on the stack: in place they are
 hrms_literal:
         LDI                     ; the first byte comes raw; then each literal
 hrms_loop:
-        CALL hrms_getbit
+        ADD A,A                 ; the flag in line: a literal costs no call
+        CALL Z,hrms_next
         JR C,hrms_literal
 ; 0 and two bits p, then for p = 3 2-bit groups g, read while the last was
 ; 3, four groups at most; one loop reads them all. B counts the values of 3
 ; read: 0xFF at first, so it is 0 after p and k - 1 at the k-th group.
 ; p = 0, 1, 2 are the matches of 1, 2, 3 bytes (length p + 1); after p = 3
 ; the length is 3 * groups + the last g (3 plus their sum), and a first
-; group of 0 gives the length in a byte instead. Every way ends at
-; hrms_short with C = length - 1 and B = 0.
+; group of 0 gives the length in a byte instead.
         LD B,0xFF
 hrms_group:
-        CALL hrms_getbits2      ; Z: 0; parity even: 0 or 3
-        JP PO,hrms_last
+        LD C,0x40               ; two bits with a marker, read in line
+hrms_bits2:
+        ADD A,A
+        CALL Z,hrms_next
+        RL C
+        JR NC,hrms_bits2        ; the marker leaves carry set
+        JP PO,hrms_last         ; Z: 0; parity even: 0 or 3
         JR Z,hrms_zero
         INC B
         BIT 2,B
@@ -93,50 +110,37 @@ hrms_group:
         DEC B                   ; four groups of 3: g = 3 ends it
 hrms_last:                      ; the last value read: after p, B = 0xFF
         INC B
-        JR Z,hrms_short
-        DEC C                   ; g - 1, then 3 for each group
+        JR Z,hrms_pcase
 hrms_sum:
-        INC C
-        INC C
+        INC C                   ; g, then 3 for each group: the length, 4
+        INC C                   ; to 15
         INC C
         DJNZ hrms_sum
-hrms_short:
-        INC C                   ; the length; 0 from a length byte of 0 ends
-        IF ZXHEADER             ; the stream
-        JR Z,hrms_end
-        ELSE
-        RET Z
-        ENDIF
-        PUSH BC                 ; the length, taken back by the copy
-        DEC C
-        JR Z,hrms_near1         ; 000: one byte, B = 0
-        DEC B                   ; 0xFF: the high byte of a near displacement
-        DEC C
-        JR Z,hrms_byte          ; 001: two bytes, displacement byte - 256
-; 010 and longer: a displacement code, 0 and a byte (byte - 256), or 1, four
-; bits h and a byte (h * 256 + byte - 4096). The four bits are read by the
-; same call as the three of a one-byte match; B tells them apart after it.
-        CALL hrms_getbit
-        JR NC,hrms_byte
-        LD BC,0x011F            ; four bits with a marker: C = 0xF0 + h; B = 1
-        DEFB 0xD2               ; JP NC,nn with carry set: skips the next two
-hrms_near1:                     ; bytes
-        LD C,0x3F               ; three bits with a marker: C = 0xF8 + v
+; From the groups B = 0, so DEC B goes on to the displacement code; from
+; hrms_pcase B = length - 1 and Z is the match of two bytes.
+hrms_2plus:
+        DEC B
+        JR Z,hrms_near          ; 001: carry set by the marker, the byte
+        ADD A,A                 ; the displacement code: 0 and a byte (byte
+        CALL Z,hrms_next        ; - 256), or 1, four bits h and a byte
+        CCF                     ; (h * 256 + byte - 4096); carry for 0
+hrms_near:
+        LD B,0xFF
+        JR C,hrms_copy
+        LD B,0x1F               ; four bits with a marker: B = 0xF0 + h
         CALL hrms_getbits
-        DJNZ hrms_copy          ; one-byte match: B = 0xFF, displacement v - 8
-        LD B,C
-hrms_byte:
-        LD C,(HL)
-        INC HL
+; B = the high byte of the displacement, C = the length, the low byte next
+; in the stream.
 hrms_copy:
-        EX (SP),HL              ; the stream pointer goes where the length was
         PUSH HL
+        LD L,(HL)
         LD H,B
-        LD L,C
+hrms_add:
         ADD HL,DE
-        POP BC
+        LD B,0
         LDIR
         POP HL
+        INC HL                  ; past the displacement byte
         JR hrms_loop
 hrms_zero:                      ; a 0: p (B = 0xFF), the first group (B = 0)
         INC B                   ; or a later one; all but the first group go
@@ -144,7 +148,22 @@ hrms_zero:                      ; a 0: p (B = 0xFF), the first group (B = 0)
         LD C,(HL)               ; the length byte
         INC HL
         DEC C
-        JR hrms_short
+hrms_pcase:                     ; C = length - 1: p, or the length byte - 1
+        INC C                   ; the length; 0 from a length byte of 0 ends
+        IF ZXHEADER
+        JR Z,hrms_end
+        ELSE
+        RET Z
+        ENDIF
+        LD B,C                  ; the stream
+        DJNZ hrms_2plus
+        LD B,0x3F               ; 000: three bits with a marker, B = 0xF8 +
+        CALL hrms_getbits       ; v, one byte from v - 8 back (C = 1)
+        DEC HL                  ; no displacement byte to step over
+        PUSH HL
+        LD L,B
+        LD H,0xFF
+        JR hrms_add
         IF ZXHEADER
 hrms_end:
         POP AF                  ; 0x10 0x10
@@ -162,21 +181,15 @@ hrms_tail:
         JR NZ,hrms_tail
         RET
         ENDIF
-; Shifts bits into C until the marker bit, the highest set bit of C on entry,
-; comes out into carry; from hrms_getbits2, two bits.
-hrms_getbits2:
-        LD C,0x40
+; Shifts bits into B until the marker bit, the highest set bit of B on entry,
+; comes out into carry.
 hrms_getbits:
-        ADD A,A                 ; the bit without a call: most bits are read
-        CALL Z,hrms_next        ; here
-        RL C
+        ADD A,A
+        CALL Z,hrms_next
+        RL B
         JR NC,hrms_getbits
         RET
-
-; The next bit in carry.
-hrms_getbit:
-        ADD A,A
-        RET NZ
+; The next bit in carry, called when A runs empty.
 hrms_next:
         IF BITS16
         EX AF,AF'               ; the byte that waits, or the spent reservoir

@@ -170,6 +170,7 @@ std::set<std::string> left_alone(const z80::layout &l, const std::string &build)
     std::string kept;
     if (l.format == "megalz") kept = "IX B' C' D' E' H' L'" + af_kept_with_byte_groups;
     else if (l.format == "hrum" && build == "fast") kept = "B' C' D' E' H' L'";
+    else if (l.format == "hrum" && build == "compact") kept = "IX B' D' E' H' L'" + af_kept_with_byte_groups;
     else if (l.format == "hrum") kept = "IX B' D' E' H' L'" + af_kept_with_byte_groups;
     else if (l.format == "hrust" && build == "small") kept = "IX D' E' H' L'" + af_kept_with_byte_groups;
     else if (l.format == "hrust" && build == "compact") kept = "H' L'" + af_kept_with_byte_groups;
