@@ -1,8 +1,25 @@
 ; Hrum 3.5 depacker, speed first within a few hundred bytes.
 ;
-; Copyright (c) 2026 the zirp developers. Under the zlib licence (the
-; LICENSE file of zirp): you may use it in any production, commercial or
-; not, and change it; see that file for the few conditions.
+; Part of zirp. You may use it in any production, commercial or not, under
+; the zlib licence (zirp's LICENSE file), which follows:
+;
+; Copyright (c) 2026 the zirp developers
+;
+; This software is provided 'as-is', without any express or implied
+; warranty. In no event will the authors be held liable for any damages
+; arising from the use of this software.
+;
+; Permission is granted to anyone to use this software for any purpose,
+; including commercial applications, and to alter it and redistribute it
+; freely, subject to the following restrictions:
+;
+; 1. The origin of this software must not be misrepresented; you must not
+;    claim that you wrote the original software. If you use this software
+;    in a product, an acknowledgment in the product documentation would be
+;    appreciated but is not required.
+; 2. Altered source versions must be plainly marked as such, and must not be
+;    misrepresented as being the original software.
+; 3. This notice may not be removed or altered from any source distribution.
 ;
 ; Entry:    HL = first byte of the packed file, DE = where the result goes.
 ; Exit:     DE = one past the last byte written.
