@@ -64,7 +64,7 @@ void report_reach() {
     for (const depacker &d : depackers()) {
         const z80::listing l = z80::read_listing(z80::listing_stem(d.layout->format, d.build, d.layout->name),
                                                  z80::source_path(d.layout->format, d.build), d.code);
-        if (!l.failure.empty()) {
+        if (!l.ok) {
             std::fprintf(stderr, "fuzz_z80: no listing of %s: %s\n", d.name().c_str(), l.failure.c_str());
             return;
         }

@@ -48,7 +48,7 @@ struct listing_fixture {
 TEST(Z80Listing, GivesEachInstructionItsAddressLabelAndLine) {
     listing_fixture f;
     const z80::listing l = f.read();
-    ASSERT_TRUE(l.failure.empty()) << l.failure;
+    ASSERT_TRUE(l.ok) << l.failure;
     ASSERT_EQ(l.instructions.size(), 3u);   // the DEFB and DEFS lines are data
     const struct {
         unsigned address, length, line;
@@ -86,6 +86,7 @@ TEST(Z80Listing, FailsWhereItAndTheBinaryPartWays) {
         listing_fixture f;
         c.spoil(f);
         const z80::listing l = f.read();
+        EXPECT_FALSE(l.ok);
         EXPECT_NE(l.failure.find(c.failure), std::string::npos) << l.failure;
     }
 }
@@ -138,7 +139,7 @@ TEST_P(Z80Coverage, EveryInstructionRuns) {
     if (!ZIRP_Z80_HAVE_Z80ASM) GTEST_SKIP() << "z80asm missing: no listing of the instructions";
     const z80::listing list = z80::read_listing(z80::listing_stem(c.layout.format, c.build, c.layout.name),
                                                 z80::source_path(c.layout.format, c.build), *code);
-    ASSERT_TRUE(list.failure.empty()) << list.failure;
+    ASSERT_TRUE(list.ok) << list.failure;
 
     auto executed = std::make_unique<std::array<std::uint8_t, 0x10000>>();
     executed->fill(0);

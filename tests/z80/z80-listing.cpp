@@ -184,6 +184,7 @@ listing read_listing(const std::string &stem, const std::string &source, const b
         out.failure = listing_path + " ends at \"" + last + "\", pasmo's code at " + hex(CODE_AT + binary.size());
         return out;
     }
+    out.ok = true;
     return out;
 }
 
