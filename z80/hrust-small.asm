@@ -78,8 +78,8 @@
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 241 bytes, 8 = 234, 16be = 242, 16le-zxh = 275
-;   speed: 118.45 T/byte over the corpus, worst file 177.47 T/byte
+;   size:  16le = 238 bytes, 8 = 231, 16be = 239, 16le-zxh = 272
+;   speed: 118.69 T/byte over the corpus, worst file 177.48 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -178,15 +178,16 @@ hsts_pair0:                     ; a pair 0x
         BIT 2,B                 ; 00 ends the length but as the first pair
         JR Z,hsts_push
 hsts_special:
-; 01100, B = 4: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
+; after 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
 ; 7 bits v: 15 is the end marker, below 15 the high byte of the length
-; (its low byte follows), 16 and up the length itself.
+; (its low byte follows), 16 and up the length itself. One loop tests both
+; bits: B is what hsts_4bits's DJNZ needs, 2 for three bytes, 1 for a run.
+        LD BC,0x021F            ; C = 0xF0 + x, the displacement
+hsts_special_bit:
         CALL hsts_getbit
-        LD C,0x1F               ; C = 0xF0 + x, the displacement
         JR C,hsts_4bits
-        CALL hsts_getbit
-        LD BC,0x0110            ; C = x, the run's; B = 1 for the run
-        JR C,hsts_4bits
+        LD C,0x10               ; C = x, the run's
+        DJNZ hsts_special_bit
         LD C,2
         CALL hsts_getbits
         LD B,A
