@@ -73,8 +73,9 @@
 ; 14 in the group loads and the kept bits, 21 in the bits in line and their
 ; branches, 12 in the copy's set-up and return, 25 in the rest of the
 ; decisions between codes. Each bit moved from in line to hsts_getbit saves
-; a byte and costs 18 T-states a time it is read: from 1.8 to 2.8 T/byte
-; for each of those still in line, the flag's aside.
+; a byte and costs 18 T-states a time it is read; measured at 236 bytes,
+; 1.64 T/byte for the third bit of a code, 1.91 for the first of a pair,
+; 2.55 for the second of a code (the flag costs more still).
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
