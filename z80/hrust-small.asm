@@ -73,13 +73,14 @@
 ; 14 in the group loads and the kept bits, 21 in the bits in line and their
 ; branches, 12 in the copy's set-up and return, 25 in the rest of the
 ; decisions between codes. Each bit moved from in line to hsts_getbit saves
-; a byte and costs 18 T-states a time it is read: from 1.8 to 2.8 T/byte
-; for each of those still in line, the flag's aside.
+; a byte and costs 18 T-states a time it is read; measured at 236 bytes,
+; 1.64 T/byte for the third bit of a code, 1.91 for the first of a pair,
+; 2.55 for the second of a code (the flag costs more still).
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, default layout, interrupts off):
-;   size:  16le = 241 bytes, 8 = 234, 16be = 242, 16le-zxh = 275
-;   speed: 118.45 T/byte over the corpus, worst file 177.47 T/byte
+;   size:  16le = 236 bytes, 8 = 229, 16be = 237, 16le-zxh = 270
+;   speed: 117.96 T/byte over the corpus, worst file 175.37 T/byte
 ;          (font_gdc_4fonts_4x768.bin)
 ;   stack: 6 bytes besides the return address; 18 with the ZX header
 
@@ -140,25 +141,17 @@ hsts_far:                       ; the expandable class
         POP BC
         CALL hsts_getbits       ; C = the high byte: never 0xFF, as zirp
         JR hsts_byte            ; takes 01 for those
-hsts_00:                        ; BC = 2
-        CALL hsts_getbit
-        JR NC,hsts_near1
-        PUSH BC                 ; 001: two bytes, a class of two bits
-        CALL hsts_getclass
-hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
-        INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
-        JR Z,hsts_disp5
-hsts_byte:                      ; C: the high byte of the displacement
-        LD B,C
-        INC C
-        LD C,(HL)               ; flags still from INC C: Z for the class
-        INC HL                  ; that may hold a coded byte
-        JR NZ,hsts_copy
-        PUSH AF
-        LD A,C
-        CP 0xE0
-        JR NC,hsts_coded
-        POP AF
+hsts_near1:                     ; 000: one byte from 1 to 8 back
+        DEC C                   ; BC = 1
+        PUSH BC
+        LD C,0x3F
+        DEFB 0xDA               ; JP C over the next two bytes: carry is clear
+hsts_disp5:
+        LD C,0x0F
+hsts_near:                      ; C: the preset of a short displacement
+        CALL hsts_getbits
+hsts_high_ff:
+        LD B,0xFF
 hsts_copy:                      ; BC: the displacement; the length on the stack
         EX (SP),HL
         PUSH HL
@@ -178,15 +171,16 @@ hsts_pair0:                     ; a pair 0x
         BIT 2,B                 ; 00 ends the length but as the first pair
         JR Z,hsts_push
 hsts_special:
-; 01100, B = 4: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
+; after 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and
 ; 7 bits v: 15 is the end marker, below 15 the high byte of the length
-; (its low byte follows), 16 and up the length itself.
+; (its low byte follows), 16 and up the length itself. One loop tests both
+; bits: B is what hsts_4bits's DJNZ needs, 2 for three bytes, 1 for a run.
+        LD BC,0x021F            ; C = 0xF0 + x, the displacement
+hsts_special_bit:
         CALL hsts_getbit
-        LD C,0x1F               ; C = 0xF0 + x, the displacement
         JR C,hsts_4bits
-        CALL hsts_getbit
-        LD BC,0x0110            ; C = x, the run's; B = 1 for the run
-        JR C,hsts_4bits
+        LD C,0x10               ; C = x, the run's
+        DJNZ hsts_special_bit
         LD C,2
         CALL hsts_getbits
         LD B,A
@@ -206,28 +200,35 @@ hsts_special:
 
 hsts_4bits:
         CALL hsts_getbits
-        DJNZ hsts_three         ; B = 4 for the three-byte code, 1 for the run
+        DJNZ hsts_three         ; B = 2 for the three-byte code, 1 for the run
         RL C                    ; 2x + 12 bytes: 2x + 1 (the preset's 1
         LDIR                    ; comes back in from carry) and then 11
         LD C,11
         LDIR
         JR hsts_next_code
 
-hsts_near1:                     ; 000: one byte from 1 to 8 back
-        DEC C                   ; BC = 1
-        PUSH BC
-        LD C,0x3F
-        DEFB 0xDA               ; JP C over the next two bytes: carry is clear
-hsts_disp5:
-        LD C,0x0F
-hsts_near:                      ; C: the preset of a short displacement
-        CALL hsts_getbits
-        LD B,0xFF
-        JR hsts_copy
-
-hsts_coded:                     ; 0xE0 and up: no match after all; A = the
-        RLCA                    ; byte, the reservoir on the stack
-        POP BC
+hsts_00:                        ; BC = 2
+        CALL hsts_getbit
+        JR NC,hsts_near1
+        PUSH BC                 ; 001: two bytes, a class of two bits
+        CALL hsts_getclass
+hsts_class:                     ; 0xFF: 5 bits, 0xFE: 33 to 256 back,
+        INC C                   ; 0xFD: 257 to 512, 0xFC: 513 to 768
+        JR Z,hsts_disp5
+hsts_byte:                      ; C: the high byte of the displacement
+        LD B,C
+        INC C
+        LD C,(HL)               ; flags still from INC C: Z for the class
+        INC HL                  ; that may hold a coded byte
+        JR NZ,hsts_copy
+        LD B,A                  ; the reservoir, kept in B by both ways
+        LD A,C
+        CP 0xE0
+        LD A,B
+        JR C,hsts_high_ff
+hsts_coded:                     ; 0xE0 and up: no match after all
+        LD A,C
+        RLCA
         EX (SP),HL              ; L = 2 after 00110, 3 after 010 and class
         XOR L                   ; 01 (zirp writes the coded byte only
         POP HL                  ; there), which is the key; 0xFF only for
