@@ -123,7 +123,7 @@ hstc_0:
         ELSE
         CALL hstc_next
         ENDIF
-        JR C,hstc_01
+        JP C,hstc_01
 hstc_00:
         ADD A,A
         CALL Z,hstc_next
@@ -136,8 +136,7 @@ hstc_000:
         LD H,0xFF
         ADD HL,DE
         LDI
-        POP HL
-        JR hstc_loop
+        JR hstc_tail
 
 hstc_001:                       ; two bytes, the displacement by the
         LD C,2                  ; match's classes
@@ -155,6 +154,23 @@ hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
         JR C,hstc_byte
         DEC B
         JR hstc_byte
+
+hstc_copy:                      ; the copy, and the next code's first bit
+        LDI                     ; here rather than a jump to it; every length
+        LDIR                    ; is 2 or more, and LDI costs less
+hstc_tail:
+        POP HL
+        ADD A,A
+        JR NC,hstc_0
+        JR NZ,hstc_literal
+        IF BITS16
+        EX AF,AF'
+        CALL Z,hstc_load
+        ELSE
+        CALL hstc_next
+        ENDIF
+        JR C,hstc_literal
+        JR hstc_0
 
 hstc_coded:                     ; A = the coded byte, B = the bits, C = the
         RLCA                    ; key: 2 after 00110, 3 after 010 and the
@@ -178,8 +194,7 @@ hstc_three:                     ; C: the displacement, 1 to 79 back
         EX DE,HL
         INC HL
         LDI
-        POP HL
-        JR hstc_loop
+        JR hstc_tail
 
 hstc_expand:                    ; one more high bit from now on: the far
         LD A,B                  ; class enters its steps one step earlier
@@ -249,25 +264,8 @@ hstc_byte:                      ; B: the high byte, the low byte next
         ADD HL,DE
         JP (IX)
 
-hstc_011:                       ; 3 and the pairs: after 11 one more, four
-        LD BC,0x0403            ; at most; 00 first is 01100
-hstc_pair:
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_pair1
-hstc_pair0:
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_pair01
-hstc_pair00:
-        BIT 2,B
-        JR Z,hstc_disp
-        JR hstc_01100
-hstc_pair01:
-        INC C
-        JR hstc_disp
-hstc_pair1:
-        INC C
+hstc_pair1:                     ; a pair 1x: 2 more, and after 11 one more
+        INC C                   ; and another pair, four at most
         INC C
         ADD A,A
         CALL Z,hstc_next
@@ -275,41 +273,36 @@ hstc_pair1:
         INC C
         DJNZ hstc_pair
         JR hstc_disp
-
-hstc_copy:                      ; the copy, and the next code's first bit
-        LDI                     ; here rather than a jump to it; every length
-        LDIR                    ; is 2 or more, and LDI costs less
-        POP HL
-        ADD A,A
-        JP NC,hstc_0
-        JP NZ,hstc_literal
-        IF BITS16
-        EX AF,AF'
-        CALL Z,hstc_load
-        ELSE
-        CALL hstc_next
-        ENDIF
-        JP C,hstc_literal
-        JP hstc_0
-
-hstc_01100:
-; 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and 7 bits v:
-; 15 is the end marker, below 15 the high byte of the length (its low byte
-; follows), 16 and up the length itself.
+hstc_pair01:
+        INC C
+        JR hstc_disp
+hstc_011:                       ; 3 and the pairs; 00 first is 01100
+        LD BC,0x0403
+hstc_pair:
         ADD A,A
         CALL Z,hstc_next
-        JR NC,hstc_011000
-        LD B,0xFF               ; 011001: 1 to 16 back
-        CALL hstc_get4
-        LD C,B
-        JP hstc_three
-hstc_011000:
+        JR C,hstc_pair1
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_pair01
+        BIT 2,B
+        JR Z,hstc_disp
+; 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and 7 bits v:
+; 15 is the end marker, below 15 the high byte of the length (its low byte
+; follows), 16 and up the length itself. The 4 bits of the first two come
+; through one call, the preset telling them apart by the carry it leaves.
+        LD B,0x0F               ; 011001: B = 0xF0 + x, 1 to 16 back
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_4bits
         ADD A,A
         CALL Z,hstc_next
         JR NC,hstc_0110000
-        LD B,0x10               ; 0110001: a run of 2x + 12 bytes
+        LD B,0x10               ; 0110001: B = x, a run of 2x + 12 bytes
+hstc_4bits:
         CALL hstc_get4
         LD C,B
+        JP NC,hstc_three
         RL C                    ; 2x + 1: the 1 of 0x10 comes out last
         LD B,0
         LDIR
