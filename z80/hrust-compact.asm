@@ -147,12 +147,10 @@ hstc_001:                       ; two bytes, the displacement by the
         CALL Z,hstc_next
         JR C,hstc_d10           ; 00111: 1 to 32 back
         JR hstc_d01             ; 00110: a byte, as after the class 01
-hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
-        LD B,0xFE
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_byte
-        DEC B
+hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768:
+        LD B,0x7E               ; B = 0xFC + the bit, then 0xFD + it
+        CALL hstc_get1
+        INC B
         JR hstc_byte
 
 hstc_copy:                      ; the copy, and the next code's first bit
@@ -199,12 +197,10 @@ hstc_three:                     ; C: the displacement, 1 to 79 back
 hstc_expand:                    ; one more high bit from now on: the far
         LD A,B                  ; class enters its steps one step earlier
         EXX
+        LD B,6                  ; a step's bytes
+hstc_step_back:
         DEC DE
-        DEC DE
-        DEC DE
-        DEC DE
-        DEC DE
-        DEC DE
+        DJNZ hstc_step_back
         EXX
         JR hstc_loop
 
@@ -248,9 +244,7 @@ hstc_d10:
         PUSH HL
         LD L,B
         LD H,0xFF
-        LD B,0
-        ADD HL,DE
-        JP (IX)
+        JR hstc_join
 hstc_far:                       ; 11: the expandable class
         LD B,0xFF
         CALL hstc_getfar        ; B = the high byte
@@ -260,6 +254,7 @@ hstc_byte:                      ; B: the high byte, the low byte next
         DEC HL
         LD L,(HL)
         LD H,B
+hstc_join:
         LD B,0                  ; the pairs' count may be left over
         ADD HL,DE
         JP (IX)
@@ -270,14 +265,14 @@ hstc_pair1:                     ; a pair 1x: 2 more, and after 11 one more
         ADD A,A
         CALL Z,hstc_next
         JR NC,hstc_disp
-        INC C
-        DJNZ hstc_pair
-        JR hstc_disp
-hstc_pair01:
+        DJNZ hstc_pair11
+hstc_pair01:                    ; 01, or the fourth pair 11: 1 more
         INC C
         JR hstc_disp
 hstc_011:                       ; 3 and the pairs; 00 first is 01100
-        LD BC,0x0403
+        LD BC,0x0402
+hstc_pair11:                    ; 011, or a pair 11: 1 more
+        INC C
 hstc_pair:
         ADD A,A
         CALL Z,hstc_next
@@ -396,6 +391,7 @@ hstc_get2:
         ADD A,A
         CALL Z,hstc_next
         RL B
+hstc_get1:
         ADD A,A
         CALL Z,hstc_next
         RL B
