@@ -105,7 +105,7 @@ hstc_loop:
 ; sentinel always drops out as a set one; a set carry with NZ is a 1.
         ADD A,A
         JR NC,hstc_0
-        JR NZ,hstc_literal
+        JP NZ,hstc_literal
         IF BITS16
         EX AF,AF'               ; the reservoir's reload in line up to the
         CALL Z,hstc_load        ; group's end
@@ -228,9 +228,7 @@ hstc_d01:                       ; 01: 33 to 256 back, or a coded byte
         LD L,A
         LD A,B
         LD H,0xFF
-        LD B,0
-        ADD HL,DE
-        JP (IX)
+        JR hstc_join
 hstc_d00:                       ; 00: 257 to 512 back
         LD B,0xFE
         JR hstc_byte
