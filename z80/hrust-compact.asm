@@ -153,11 +153,22 @@ hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768:
         INC B
         JR hstc_byte
 
+hstc_long:                      ; the whole length waits under the stream
+        EX (SP),HL              ; pointer
+        POP BC
+        EX (SP),HL
+        PUSH BC
+        LD B,H
+        LD C,L
+        POP HL
+        LD IX,hstc_copy         ; and on into the copy
+
 hstc_copy:                      ; the copy, and the next code's first bit
         LDI                     ; here rather than a jump to it; every length
         LDIR                    ; is 2 or more, and LDI costs less
 hstc_tail:
         POP HL
+hstc_code:                      ; as at hstc_loop
         ADD A,A
         JR NC,hstc_0
         JR NZ,hstc_literal
@@ -202,7 +213,7 @@ hstc_step_back:
         DEC DE
         DJNZ hstc_step_back
         EXX
-        JR hstc_loop
+        JR hstc_code
 
 hstc_01:
         ADD A,A
@@ -310,7 +321,11 @@ hstc_0110000:
         LD A,C
         CP 15
         LD A,B
-        JR Z,hstc_end
+        IF ZXHEADER
+        JP Z,hstc_end
+        ELSE
+        RET Z                   ; the end marker
+        ENDIF
         JP NC,hstc_disp         ; 16 to 127
         LD B,C                  ; the high byte, the low byte next
         LD C,(HL)
@@ -318,16 +333,6 @@ hstc_0110000:
         PUSH BC
         LD IX,hstc_long
         JP hstc_disp
-hstc_long:                      ; the whole length waits under the stream
-        EX (SP),HL              ; pointer
-        POP BC
-        EX (SP),HL
-        PUSH BC
-        LD B,H
-        LD C,L
-        POP HL
-        LD IX,hstc_copy
-        JP (IX)
 
 hstc_end:
         IF ZXHEADER
@@ -352,8 +357,8 @@ hstc_end:
         POP DE
         POP DE
         EX DE,HL
-        ENDIF
         RET
+        ENDIF
 
 hstc_getfar:                    ; enters the steps for the expandable class
         EXX
