@@ -124,12 +124,12 @@ hstc_0:
         CALL hstc_next
         ENDIF
         JP C,hstc_01
-hstc_00:
+hstc_00:                        ; B = 0xFF for the displacements of 000 and
+        LD BC,0xFF02            ; 00111 and for 0010's bit, C = 2 for 001
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_001
-hstc_000:
-        LD B,0xFF               ; 000: one byte from 1 to 8 back
+hstc_000:                       ; 000: one byte from 1 to 8 back
         CALL hstc_get3
         PUSH HL
         LD L,B
@@ -139,8 +139,7 @@ hstc_000:
         JR hstc_tail
 
 hstc_001:                       ; two bytes, the displacement by the
-        LD C,2                  ; match's classes
-        ADD A,A
+        ADD A,A                 ; match's classes
         CALL Z,hstc_next
         JR NC,hstc_0010
         ADD A,A
@@ -148,9 +147,8 @@ hstc_001:                       ; two bytes, the displacement by the
         JR C,hstc_d10           ; 00111: 1 to 32 back
         JR hstc_d01             ; 00110: a byte, as after the class 01
 hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768:
-        LD B,0x7E               ; B = 0xFC + the bit, then 0xFD + it
-        CALL hstc_get1
-        INC B
+        CALL hstc_get1          ; B = 0xFE + the bit, then 0xFD + it
+        DEC B
         JR hstc_byte
 
 hstc_long:                      ; the whole length waits under the stream
@@ -215,12 +213,12 @@ hstc_step_back:
         EXX
         JR hstc_code
 
-hstc_01:
+hstc_01:                        ; C = 3 for 010, and for 011 with B = 4
+        LD BC,0x0403            ; pairs of 11 at most
         ADD A,A
         CALL Z,hstc_next
-        JR C,hstc_011
-hstc_010:
-        LD C,3                  ; 010: 3 bytes, B is set with the displacement
+        JR C,hstc_pair
+hstc_010:                       ; 010: 3 bytes
 hstc_disp:                      ; C: the length; the displacement code
         ADD A,A
         CALL Z,hstc_next
@@ -244,18 +242,17 @@ hstc_d00:                       ; 00: 257 to 512 back
         LD B,0xFE
         JR hstc_byte
 hstc_d1:
+        LD B,0xFF
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_far
-hstc_d10:
-        LD B,0xFF               ; 10: 1 to 32 back
+hstc_d10:                       ; 10: 1 to 32 back, B = 0xFF
         CALL hstc_get5
         PUSH HL
         LD L,B
         LD H,0xFF
         JR hstc_join
 hstc_far:                       ; 11: the expandable class
-        LD B,0xFF
         CALL hstc_getfar        ; B = the high byte
 hstc_byte:                      ; B: the high byte, the low byte next
         INC HL                  ; the low byte straight into L
@@ -278,11 +275,9 @@ hstc_pair1:                     ; a pair 1x: 2 more, and after 11 one more
 hstc_pair01:                    ; 01, or the fourth pair 11: 1 more
         INC C
         JR hstc_disp
-hstc_011:                       ; 3 and the pairs; 00 first is 01100
-        LD BC,0x0402
-hstc_pair11:                    ; 011, or a pair 11: 1 more
+hstc_pair11:                    ; a pair 11: 1 more
         INC C
-hstc_pair:
+hstc_pair:                      ; 011: 3 and the pairs; 00 first is 01100
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_pair1
