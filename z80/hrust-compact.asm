@@ -223,10 +223,11 @@ hstc_disp:                      ; C: the length; the displacement code
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_d1
-hstc_d0:
+hstc_d0:                        ; 00: 257 to 512 back
+        LD B,0xFE
         ADD A,A
         CALL Z,hstc_next
-        JR NC,hstc_d00
+        JR NC,hstc_byte
 hstc_d01:                       ; 01: 33 to 256 back, or a coded byte
         LD B,A
         LD A,(HL)
@@ -238,9 +239,6 @@ hstc_d01:                       ; 01: 33 to 256 back, or a coded byte
         LD A,B
         LD H,0xFF
         JR hstc_join
-hstc_d00:                       ; 00: 257 to 512 back
-        LD B,0xFE
-        JR hstc_byte
 hstc_d1:
         LD B,0xFF
         ADD A,A
@@ -294,10 +292,27 @@ hstc_pair:                      ; 011: 3 and the pairs; 00 first is 01100
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_4bits
-        ADD A,A
+        LD B,0x10               ; 0110001: B = x, a run of 2x + 12 bytes;
+        ADD A,A                 ; 0110000: B = v
         CALL Z,hstc_next
-        JR NC,hstc_0110000
-        LD B,0x10               ; 0110001: B = x, a run of 2x + 12 bytes
+        JR C,hstc_4bits
+        CALL hstc_get7
+        LD C,A
+        LD A,B
+        CP 15
+        LD A,C
+        LD C,B
+        IF ZXHEADER
+        JP Z,hstc_end
+        ELSE
+        RET Z                   ; the end marker
+        ENDIF
+        JP NC,hstc_disp         ; 16 to 127
+        LD C,(HL)               ; B: the high byte, the low byte next
+        INC HL
+        PUSH BC
+        LD IX,hstc_long
+        JP hstc_disp
 hstc_4bits:
         CALL hstc_get4
         LD C,B
@@ -308,26 +323,6 @@ hstc_4bits:
         LD C,11
         LDIR
         JP hstc_loop
-hstc_0110000:
-        LD B,0
-        CALL hstc_get7
-        LD C,B
-        LD B,A
-        LD A,C
-        CP 15
-        LD A,B
-        IF ZXHEADER
-        JP Z,hstc_end
-        ELSE
-        RET Z                   ; the end marker
-        ENDIF
-        JP NC,hstc_disp         ; 16 to 127
-        LD B,C                  ; the high byte, the low byte next
-        LD C,(HL)
-        INC HL
-        PUSH BC
-        LD IX,hstc_long
-        JP hstc_disp
 
 hstc_end:
         IF ZXHEADER
