@@ -106,6 +106,7 @@ hstc_loop:
         ADD A,A
         JR NC,hstc_0
         JP NZ,hstc_literal
+hstc_reload:
         IF BITS16
         EX AF,AF'               ; the reservoir's reload in line up to the
         CALL Z,hstc_load        ; group's end
@@ -169,15 +170,8 @@ hstc_tail:
 hstc_code:                      ; as at hstc_loop
         ADD A,A
         JR NC,hstc_0
-        JR NZ,hstc_literal
-        IF BITS16
-        EX AF,AF'
-        CALL Z,hstc_load
-        ELSE
-        CALL hstc_next
-        ENDIF
-        JR C,hstc_literal
-        JR hstc_0
+        JP NZ,hstc_literal
+        JR hstc_reload          ; the byte's end, rare here
 
 hstc_coded:                     ; A = the coded byte, B = the bits, C = the
         RLCA                    ; key: 2 after 00110, 3 after 010 and the
