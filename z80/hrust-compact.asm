@@ -253,7 +253,7 @@ hstc_byte:                      ; B: the high byte, the low byte next
         LD L,(HL)
         LD H,B
 hstc_join:
-        LD B,0                  ; the pairs' count may be left over
+        LD B,0                  ; BC = the length
         ADD HL,DE
         JP (IX)
 
@@ -301,11 +301,12 @@ hstc_pair:                      ; 011: 3 and the pairs; 00 first is 01100
         ELSE
         RET Z                   ; the end marker
         ENDIF
-        JP NC,hstc_disp         ; 16 to 127
+        JR NC,hstc_length       ; 16 to 127
         LD C,(HL)               ; B: the high byte, the low byte next
         INC HL
         PUSH BC
         LD IX,hstc_long
+hstc_length:
         JP hstc_disp
 hstc_4bits:
         CALL hstc_get4
