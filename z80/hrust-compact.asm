@@ -63,19 +63,41 @@
 ; makes a displacement of it. The expandable class enters the run at DE',
 ; one step earlier for each expansion code.
 ;
+; Presets: where one bit chooses between codes whose fields or lengths
+; start from the same value, that value is set once before the bit: BC =
+; 0xFF02 after 00 (the preset of 000's and 00111's displacement, the 0xFF
+; that 0010's bit turns into 0xFD or 0xFE, the length of 001), BC = 0x0403
+; after 01 (the length of 010, and the first length and the count of the
+; pairs of 011), B = 0xFE before the class 0's second bit and 0xFF before
+; the class 1's. After 01100 the presets 0x0F and 0x10 serve the 4 bits of
+; the three-byte code and of the run, told apart by the carry they leave,
+; and 0x10 the 7 bits of the long length too.
+;
 ; Matches: the length goes to C (the two-byte match's too), B is free for
-; the displacement's bits, and the displacement code ends with HL = the
-; source, BC = the length and the stream pointer stacked, at IX: the copy,
-; or for the long lengths, whose whole length waits on the stack, the place
-; that fetches it first. The copy goes on with the next code's first bit in
-; line.
+; the displacement's bits, and the displacement's classes meet at
+; hstc_join with HL = the source, BC = the length and the stream pointer
+; stacked, and go on at IX: the copy, or for the long lengths, whose whole
+; length waits on the stack, the place that fetches it first. The copy, the
+; one-byte match and the three-byte code end in the copy's tail, which takes
+; the next code's first bit in line and, at a byte's end, goes on at the
+; literal loop's reload.
+;
+; Where the T-states go (counted per instruction over the corpus, 16le,
+; T-states per output byte): 14.6 in the copy's LDI and LDIR, 13.3 in the
+; group loads and the kept bits, 13.4 in the field steps, 4.7 in the
+; copy's set-up and tail, 7.3 in the literals and the first bit of a code,
+; the rest in the decisions between codes. Code in line that a jump
+; could replace is worth its bytes only where it runs often: the class
+; 01's jump to hstc_join saves 3 bytes for 0.46 T/byte, the long length's
+; shared JP 1 byte for 0.09, while the copy's in-line test would give 6
+; bytes for about 1.8 (a JR taken at each of its 37 335 runs).
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 418 bytes, 16le-zxh = 449, 16be = 418, 8 = 401
-;   speed: 16le 88.69 T/byte, worst file 124.38 T/byte
+;   size:  16le = 374 bytes, 16le-zxh = 408, 16be = 374, 8 = 358
+;   speed: 16le 89.98 T/byte, worst file 127.61 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 88.69, 16be 88.69, 8 86.44
+;          16le-zxh 90.01, 16be 89.98, 8 87.73
 ;   stack: 6 bytes besides the return address (the long length, the return
 ;          from a field and from its reservoir's reload); 18 with the ZX
 ;          header
