@@ -63,19 +63,41 @@
 ; makes a displacement of it. The expandable class enters the run at DE',
 ; one step earlier for each expansion code.
 ;
+; Presets: where one bit chooses between codes whose fields or lengths
+; start from the same value, that value is set once before the bit: BC =
+; 0xFF02 after 00 (the preset of 000's and 00111's displacement, the 0xFF
+; that 0010's bit turns into 0xFD or 0xFE, the length of 001), BC = 0x0403
+; after 01 (the length of 010, and the first length and the count of the
+; pairs of 011), B = 0xFE before the class 0's second bit and 0xFF before
+; the class 1's. After 01100 the presets 0x0F and 0x10 serve the 4 bits of
+; the three-byte code and of the run, told apart by the carry they leave,
+; and 0x10 the 7 bits of the long length too.
+;
 ; Matches: the length goes to C (the two-byte match's too), B is free for
-; the displacement's bits, and the displacement code ends with HL = the
-; source, BC = the length and the stream pointer stacked, at IX: the copy,
-; or for the long lengths, whose whole length waits on the stack, the place
-; that fetches it first. The copy goes on with the next code's first bit in
-; line.
+; the displacement's bits, and the displacement's classes meet at
+; hstc_join with HL = the source, BC = the length and the stream pointer
+; stacked, and go on at IX: the copy, or for the long lengths, whose whole
+; length waits on the stack, the place that fetches it first. The copy, the
+; one-byte match and the three-byte code end in the copy's tail, which takes
+; the next code's first bit in line and, at a byte's end, goes on at the
+; literal loop's reload.
+;
+; Where the T-states go (counted per instruction over the corpus, 16le,
+; T-states per output byte): 14.6 in the copy's LDI and LDIR, 13.3 in the
+; group loads and the kept bits, 13.4 in the field steps, 4.7 in the
+; copy's set-up and tail, 7.3 in the literals and the first bit of a code,
+; the rest in the decisions between codes. Code in line that a jump
+; could replace is worth its bytes only where it runs often: the class
+; 01's jump to hstc_join saves 3 bytes for 0.46 T/byte, the long length's
+; shared JP 1 byte for 0.09, while the copy's in-line test would give 6
+; bytes for about 1.8 (a JR taken at each of its 37 335 runs).
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
-;   size:  16le = 418 bytes, 16le-zxh = 449, 16be = 418, 8 = 401
-;   speed: 16le 88.69 T/byte, worst file 124.38 T/byte
+;   size:  16le = 374 bytes, 16le-zxh = 408, 16be = 374, 8 = 358
+;   speed: 16le 89.98 T/byte, worst file 127.61 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 88.69, 16be 88.69, 8 86.44
+;          16le-zxh 90.01, 16be 89.98, 8 87.73
 ;   stack: 6 bytes besides the return address (the long length, the return
 ;          from a field and from its reservoir's reload); 18 with the ZX
 ;          header
@@ -105,7 +127,8 @@ hstc_loop:
 ; sentinel always drops out as a set one; a set carry with NZ is a 1.
         ADD A,A
         JR NC,hstc_0
-        JR NZ,hstc_literal
+        JP NZ,hstc_literal
+hstc_reload:
         IF BITS16
         EX AF,AF'               ; the reservoir's reload in line up to the
         CALL Z,hstc_load        ; group's end
@@ -123,38 +146,54 @@ hstc_0:
         ELSE
         CALL hstc_next
         ENDIF
-        JR C,hstc_01
-hstc_00:
+        JP C,hstc_01
+hstc_00:                        ; B = 0xFF for the displacements of 000 and
+        LD BC,0xFF02            ; 00111 and for 0010's bit, C = 2 for 001
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_001
-hstc_000:
-        LD B,0xFF               ; 000: one byte from 1 to 8 back
+hstc_000:                       ; 000: one byte from 1 to 8 back
         CALL hstc_get3
         PUSH HL
         LD L,B
         LD H,0xFF
         ADD HL,DE
         LDI
-        POP HL
-        JR hstc_loop
+        JR hstc_tail
 
 hstc_001:                       ; two bytes, the displacement by the
-        LD C,2                  ; match's classes
-        ADD A,A
+        ADD A,A                 ; match's classes
         CALL Z,hstc_next
         JR NC,hstc_0010
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_d10           ; 00111: 1 to 32 back
         JR hstc_d01             ; 00110: a byte, as after the class 01
-hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768
-        LD B,0xFE
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_byte
+hstc_0010:                      ; 00101: 257 to 512 back, 00100: 513 to 768:
+        CALL hstc_get1          ; B = 0xFE + the bit, then 0xFD + it
         DEC B
         JR hstc_byte
+
+hstc_long:                      ; the whole length waits under the stream
+        EX (SP),HL              ; pointer
+        POP BC
+        EX (SP),HL
+        PUSH BC
+        LD B,H
+        LD C,L
+        POP HL
+        LD IX,hstc_copy         ; and on into the copy
+
+hstc_copy:                      ; the copy, and the next code's first bit
+        LDI                     ; here rather than a jump to it; every length
+        LDIR                    ; is 2 or more, and LDI costs less
+hstc_tail:
+        POP HL
+hstc_code:                      ; as at hstc_loop
+        ADD A,A
+        JR NC,hstc_0
+        JP NZ,hstc_literal
+        JR hstc_reload          ; the byte's end, rare here
 
 hstc_coded:                     ; A = the coded byte, B = the bits, C = the
         RLCA                    ; key: 2 after 00110, 3 after 010 and the
@@ -178,35 +217,33 @@ hstc_three:                     ; C: the displacement, 1 to 79 back
         EX DE,HL
         INC HL
         LDI
-        POP HL
-        JR hstc_loop
+        JR hstc_tail
 
 hstc_expand:                    ; one more high bit from now on: the far
         LD A,B                  ; class enters its steps one step earlier
         EXX
+        LD B,6                  ; a step's bytes
+hstc_step_back:
         DEC DE
-        DEC DE
-        DEC DE
-        DEC DE
-        DEC DE
-        DEC DE
+        DJNZ hstc_step_back
         EXX
-        JR hstc_loop
+        JR hstc_code
 
-hstc_01:
+hstc_01:                        ; C = 3 for 010, and for 011 with B = 4
+        LD BC,0x0403            ; pairs of 11 at most
         ADD A,A
         CALL Z,hstc_next
-        JR C,hstc_011
-hstc_010:
-        LD C,3                  ; 010: 3 bytes, B is set with the displacement
+        JR C,hstc_pair
+hstc_010:                       ; 010: 3 bytes
 hstc_disp:                      ; C: the length; the displacement code
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_d1
-hstc_d0:
+hstc_d0:                        ; 00: 257 to 512 back
+        LD B,0xFE
         ADD A,A
         CALL Z,hstc_next
-        JR NC,hstc_d00
+        JR NC,hstc_byte
 hstc_d01:                       ; 01: 33 to 256 back, or a coded byte
         LD B,A
         LD A,(HL)
@@ -217,27 +254,19 @@ hstc_d01:                       ; 01: 33 to 256 back, or a coded byte
         LD L,A
         LD A,B
         LD H,0xFF
-        LD B,0
-        ADD HL,DE
-        JP (IX)
-hstc_d00:                       ; 00: 257 to 512 back
-        LD B,0xFE
-        JR hstc_byte
+        JR hstc_join
 hstc_d1:
+        LD B,0xFF
         ADD A,A
         CALL Z,hstc_next
         JR C,hstc_far
-hstc_d10:
-        LD B,0xFF               ; 10: 1 to 32 back
+hstc_d10:                       ; 10: 1 to 32 back, B = 0xFF
         CALL hstc_get5
         PUSH HL
         LD L,B
         LD H,0xFF
-        LD B,0
-        ADD HL,DE
-        JP (IX)
+        JR hstc_join
 hstc_far:                       ; 11: the expandable class
-        LD B,0xFF
         CALL hstc_getfar        ; B = the high byte
 hstc_byte:                      ; B: the high byte, the low byte next
         INC HL                  ; the low byte straight into L
@@ -245,103 +274,72 @@ hstc_byte:                      ; B: the high byte, the low byte next
         DEC HL
         LD L,(HL)
         LD H,B
-        LD B,0                  ; the pairs' count may be left over
+hstc_join:
+        LD B,0                  ; BC = the length
         ADD HL,DE
         JP (IX)
 
-hstc_011:                       ; 3 and the pairs: after 11 one more, four
-        LD BC,0x0403            ; at most; 00 first is 01100
-hstc_pair:
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_pair1
-hstc_pair0:
-        ADD A,A
-        CALL Z,hstc_next
-        JR C,hstc_pair01
-hstc_pair00:
-        BIT 2,B
-        JR Z,hstc_disp
-        JR hstc_01100
-hstc_pair01:
-        INC C
-        JR hstc_disp
-hstc_pair1:
-        INC C
+hstc_pair1:                     ; a pair 1x: 2 more, and after 11 one more
+        INC C                   ; and another pair, four at most
         INC C
         ADD A,A
         CALL Z,hstc_next
         JR NC,hstc_disp
+        DJNZ hstc_pair11
+hstc_pair01:                    ; 01, or the fourth pair 11: 1 more
         INC C
-        DJNZ hstc_pair
         JR hstc_disp
-
-hstc_copy:                      ; the copy, and the next code's first bit
-        LDI                     ; here rather than a jump to it; every length
-        LDIR                    ; is 2 or more, and LDI costs less
-        POP HL
+hstc_pair11:                    ; a pair 11: 1 more
+        INC C
+hstc_pair:                      ; 011: 3 and the pairs; 00 first is 01100
         ADD A,A
-        JP NC,hstc_0
-        JP NZ,hstc_literal
-        IF BITS16
-        EX AF,AF'
-        CALL Z,hstc_load
-        ELSE
-        CALL hstc_next
-        ENDIF
-        JP C,hstc_literal
-        JP hstc_0
-
-hstc_01100:
+        CALL Z,hstc_next
+        JR C,hstc_pair1
+        ADD A,A
+        CALL Z,hstc_next
+        JR C,hstc_pair01
+        BIT 2,B
+        JR Z,hstc_disp
 ; 01100: 1 and 4 bits, three bytes; 01 and 4 bits, a run; 00 and 7 bits v:
 ; 15 is the end marker, below 15 the high byte of the length (its low byte
-; follows), 16 and up the length itself.
+; follows), 16 and up the length itself. The 4 bits of the first two come
+; through one call, the preset telling them apart by the carry it leaves.
+        LD B,0x0F               ; 011001: B = 0xF0 + x, 1 to 16 back
         ADD A,A
         CALL Z,hstc_next
-        JR NC,hstc_011000
-        LD B,0xFF               ; 011001: 1 to 16 back
-        CALL hstc_get4
-        LD C,B
-        JP hstc_three
-hstc_011000:
-        ADD A,A
+        JR C,hstc_4bits
+        LD B,0x10               ; 0110001: B = x, a run of 2x + 12 bytes;
+        ADD A,A                 ; 0110000: B = v
         CALL Z,hstc_next
-        JR NC,hstc_0110000
-        LD B,0x10               ; 0110001: a run of 2x + 12 bytes
+        JR C,hstc_4bits
+        CALL hstc_get7
+        LD C,A
+        LD A,B
+        CP 15
+        LD A,C
+        LD C,B
+        IF ZXHEADER
+        JP Z,hstc_end
+        ELSE
+        RET Z                   ; the end marker
+        ENDIF
+        JR NC,hstc_length       ; 16 to 127
+        LD C,(HL)               ; B: the high byte, the low byte next
+        INC HL
+        PUSH BC
+        LD IX,hstc_long
+hstc_length:
+        JP hstc_disp
+hstc_4bits:
         CALL hstc_get4
         LD C,B
+        JP NC,hstc_three
         RL C                    ; 2x + 1: the 1 of 0x10 comes out last
         LD B,0
         LDIR
         LD C,11
         LDIR
         JP hstc_loop
-hstc_0110000:
-        LD B,0
-        CALL hstc_get7
-        LD C,B
-        LD B,A
-        LD A,C
-        CP 15
-        LD A,B
-        JR Z,hstc_end
-        JP NC,hstc_disp         ; 16 to 127
-        LD B,C                  ; the high byte, the low byte next
-        LD C,(HL)
-        INC HL
-        PUSH BC
-        LD IX,hstc_long
-        JP hstc_disp
-hstc_long:                      ; the whole length waits under the stream
-        EX (SP),HL              ; pointer
-        POP BC
-        EX (SP),HL
-        PUSH BC
-        LD B,H
-        LD C,L
-        POP HL
-        LD IX,hstc_copy
-        JP (IX)
 
 hstc_end:
         IF ZXHEADER
@@ -366,8 +364,8 @@ hstc_end:
         POP DE
         POP DE
         EX DE,HL
-        ENDIF
         RET
+        ENDIF
 
 hstc_getfar:                    ; enters the steps for the expandable class
         EXX
@@ -403,6 +401,7 @@ hstc_get2:
         ADD A,A
         CALL Z,hstc_next
         RL B
+hstc_get1:
         ADD A,A
         CALL Z,hstc_next
         RL B
