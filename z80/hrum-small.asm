@@ -25,11 +25,11 @@
 ; Exit:     DE = one past the last byte written.
 ; Clobbers: AF, BC, HL, C'; with 16-bit groups also AF'. IX, IY and the
 ;           other alternate registers are left alone.
-; Stack:    4 bytes besides the return address (two nested calls for bits,
-;           or the stream pointer for a copy); the ZX header adds 14 (its
-;           seven bytes, one push each).
+; Stack:    2 bytes besides the return address (the call that loads a
+;           group, or the stream pointer for a copy); the ZX header adds 14
+;           (its seven bytes, one push each).
 ; Size:     120 bytes (default layout); see the table below.
-; Speed:    103.34 T-states per output byte (default layout); see below.
+; Speed:    100.86 T-states per output byte (default layout); see below.
 ; ROM:      yes, no self-modifying code and no variables.
 ; Interrupts may stay enabled: nothing is kept below SP.
 ; Reads:    the packed stream strictly in order, nothing past its end; the
@@ -54,23 +54,27 @@
 ; carry clear; A' is the spent reservoir, with carry set, when none waits.
 ;
 ; The flag of a code is read in line. The two bits of p and of each length
-; group go through a marker loop in line, one for all of them; the three
-; bits of a one-byte match and the four of a far displacement through a
-; loop of their own, called. A copy keeps its length in C and builds its
+; group go through a marker loop in line, one for all of them, which ends
+; with carry clear, so the near and far displacements part on NC with no
+; CCF; the three bits of a one-byte match and the four of a far
+; displacement each through a marker loop of their own, in line too (no
+; CALL and RET for them). A copy keeps its length in C and builds its
 ; source in HL after pushing the stream pointer, which it steps past the
 ; displacement byte when it pops it again.
-; Where the time goes (16le, corpus): LDIR 14.8 %, the 2-bit reads 18.5 %
-; (70 T-states each, 64 939 of them), the bit loads 10.7 %, the flags
-; 9.4 %. With the 2-bit reads unrolled (51 T-states) the same decoder takes
-; 123 bytes and runs at 97.35 T/byte: in 120 bytes this one is the fastest
-; found.
+; Where the time goes (16le, corpus): LDIR 15.2 %, the 2-bit reads about
+; 19 % (70 T-states each, 64 939 of them), the group loads about 12 %.
+; With the 2-bit reads unrolled (51 T-states) and the group's reset taken
+; out of each read, the same decoder takes 123 bytes and runs at 96.98
+; T/byte: in 120 bytes this one is the fastest found (the one instruction
+; whose time would bring it under 100, LD B,0xFF at hrms_near, would need
+; B = 0xFF on every path there).
 ;
 ; Measured figures (z80run; T-states summed over the corpus files below
 ; 45 000 bytes, interrupts off):
 ;   size:  16le = 120 bytes, 16le-zxh = 144, 8 = 113, 16be = 121
-;   speed: 16le 103.34 T/byte, worst file 145.59 T/byte
+;   speed: 16le 100.86 T/byte, worst file 141.62 T/byte
 ;          (font_gdc_4fonts_4x768.bin, short matches throughout);
-;          16le-zxh 103.55, 8 100.51, 16be 103.67
+;          16le-zxh 101.07, 8 98.03, 16be 101.18
 
 hrms_depack:
         IF ZXHEADER
@@ -96,12 +100,12 @@ hrms_loop:
 ; group of 0 gives the length in a byte instead.
         LD B,0xFF
 hrms_group:
-        LD C,0x40               ; two bits with a marker, read in line
+        LD C,0x80               ; two bits with a marker, read in line
 hrms_bits2:
         ADD A,A
         CALL Z,hrms_next
         RL C
-        JR NC,hrms_bits2        ; the marker leaves carry set
+        JR C,hrms_bits2         ; the marker leaves carry clear
         JP PO,hrms_last         ; Z: 0; parity even: 0 or 3
         JR Z,hrms_zero
         INC B
@@ -120,15 +124,18 @@ hrms_sum:
 ; hrms_pcase B = length - 1 and Z is the match of two bytes.
 hrms_2plus:
         DEC B
-        JR Z,hrms_near          ; 001: carry set by the marker, the byte
+        JR Z,hrms_near          ; 001: carry clear from the marker, the byte
         ADD A,A                 ; the displacement code: 0 and a byte (byte
         CALL Z,hrms_next        ; - 256), or 1, four bits h and a byte
-        CCF                     ; (h * 256 + byte - 4096); carry for 0
 hrms_near:
         LD B,0xFF
-        JR C,hrms_copy
+        JR NC,hrms_copy
         LD B,0x1F               ; four bits with a marker: B = 0xF0 + h
-        CALL hrms_getbits
+hrms_far:
+        ADD A,A
+        CALL Z,hrms_next
+        RL B
+        JR NC,hrms_far
 ; B = the high byte of the displacement, C = the length, the low byte next
 ; in the stream.
 hrms_copy:
@@ -158,7 +165,11 @@ hrms_pcase:                     ; C = length - 1: p, or the length byte - 1
         LD B,C                  ; the stream
         DJNZ hrms_2plus
         LD B,0x3F               ; 000: three bits with a marker, B = 0xF8 +
-        CALL hrms_getbits       ; v, one byte from v - 8 back (C = 1)
+hrms_one:                       ; v, one byte from v - 8 back (C = 1)
+        ADD A,A
+        CALL Z,hrms_next
+        RL B
+        JR NC,hrms_one
         DEC HL                  ; no displacement byte to step over
         PUSH HL
         LD L,B
@@ -183,12 +194,6 @@ hrms_tail:
         ENDIF
 ; Shifts bits into B until the marker bit, the highest set bit of B on entry,
 ; comes out into carry.
-hrms_getbits:
-        ADD A,A
-        CALL Z,hrms_next
-        RL B
-        JR NC,hrms_getbits
-        RET
 ; The next bit in carry, called when A runs empty.
 hrms_next:
         IF BITS16
