@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "option-sets.h"
+#include "zirp-depack.h"
 #include "zirp-globals.h"
 #include "zirp-parsearg.h"
 
@@ -75,6 +76,27 @@ inline std::vector<std::uint8_t> contents(FILE *file) {
     std::rewind(file);
     if (size && std::fread(out.data(), 1, out.size(), file) != out.size()) std::abort();
     return out;
+}
+
+// Runs pack, pack_reference or depack on an exact copy of input, configured
+// as the command line would, and returns what it wrote; a failed run is a
+// finding of its own.
+inline std::vector<std::uint8_t> run(const zirp_options::option_set &options, ULONG (*routine)(), const char *name,
+                                     const std::vector<std::uint8_t> &input) {
+    configure(options, routine == depack);
+    wrk.indata = exact_copy(input.data(), input.size());
+    wrk.inlen = static_cast<ULONG>(input.size());
+    wrk.file_out = scratch_output();
+    if (routine() != 1) {
+        std::fprintf(stderr, "%s failed on a %zu-byte input\n", name, input.size());
+        std::abort();
+    }
+    std::vector<std::uint8_t> output = contents(wrk.file_out);
+    wrk.file_out = nullptr;
+    std::free(wrk.indata);
+    wrk.indata = nullptr;
+    wrk.inlen = 0;
+    return output;
 }
 
 }  // namespace zirp_fuzz

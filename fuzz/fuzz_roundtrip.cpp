@@ -19,24 +19,6 @@ namespace {
 constexpr std::size_t MIN_INPUT = 16;
 constexpr std::size_t MAX_COMPARED_INPUT = 256;
 
-std::vector<std::uint8_t> run(const zirp_options::option_set &options, ULONG (*routine)(), const char *name,
-                              const std::vector<std::uint8_t> &input) {
-    zirp_fuzz::configure(options, routine == depack);
-    wrk.indata = zirp_fuzz::exact_copy(input.data(), input.size());
-    wrk.inlen = static_cast<ULONG>(input.size());
-    wrk.file_out = zirp_fuzz::scratch_output();
-    if (routine() != 1) {
-        std::fprintf(stderr, "%s failed on a %zu-byte input\n", name, input.size());
-        std::abort();
-    }
-    std::vector<std::uint8_t> output = zirp_fuzz::contents(wrk.file_out);
-    wrk.file_out = nullptr;
-    std::free(wrk.indata);
-    wrk.indata = nullptr;
-    wrk.inlen = 0;
-    return output;
-}
-
 // The ZX headers carry the data's last bytes (and Hrust's lengths) for the ZX depackers.
 void check_header(const zirp_options::option_set &options, const std::vector<std::uint8_t> &data,
                   const std::vector<std::uint8_t> &packed) {
@@ -70,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const zirp_options::option_set &options = zirp_fuzz::option_set_for(data[0]);
     const std::vector<std::uint8_t> input(data + 1, data + size);
 
-    const std::vector<std::uint8_t> packed = run(options, pack, "pack", input);
+    const std::vector<std::uint8_t> packed = zirp_fuzz::run(options, pack, "pack", input);
     check_header(options, input, packed);
-    if (input.size() <= MAX_COMPARED_INPUT && run(options, pack_reference, "pack_reference", input) != packed) {
+    if (input.size() <= MAX_COMPARED_INPUT && zirp_fuzz::run(options, pack_reference, "pack_reference", input) != packed) {
         std::fprintf(stderr, "the match finder and the chain walk pack differently\n");
         std::abort();
     }
-    const std::vector<std::uint8_t> restored = run(options, depack, "depack", packed);
+    const std::vector<std::uint8_t> restored = zirp_fuzz::run(options, depack, "depack", packed);
     if (restored != input) {
         std::fprintf(stderr, "depacked %zu bytes differ from the %zu packed\n", restored.size(), input.size());
         std::abort();

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "fuzz-common.h"
+#include "support.h"
 #include "z80-harness.h"
 #include "z80-listing.h"
 #include "zirp-globals.h"
-#include "zirp-margin.h"
 #include "zirp-optimal.h"
 
 namespace {
@@ -41,17 +41,13 @@ std::vector<depacker> &depackers() {
     return all;
 }
 
-// The harness's memory map (z80-harness.h): the code runs at CODE_AT and
-// has at most CODE_MAX bytes.
-constexpr unsigned CODE_AT = 0x0200, CODE_MAX = 0x0A00;
-
 // Instruction starts the harness counts, by address, for one run.
 std::uint8_t executed[0x10000];
 
 // libFuzzer clears these before each run and reads them after it: one
 // counter for each code byte of every depacker.
 constexpr unsigned MAX_DEPACKERS = 64;
-__attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t pc_counters[MAX_DEPACKERS][CODE_MAX];
+__attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t pc_counters[MAX_DEPACKERS][z80::CODE_MAX];
 
 void fail(const char *what, const std::string &detail) {
     std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
@@ -69,7 +65,7 @@ void report_reach() {
             return;
         }
         std::size_t n = 0;
-        for (const z80::instruction &i : l.instructions) n += d.reached[i.address - CODE_AT];
+        for (const z80::instruction &i : l.instructions) n += d.reached[i.address - z80::CODE_AT];
         lines += " " + d.name() + " " + std::to_string(n) + "/" + std::to_string(l.instructions.size());
         reached += n;
         total += l.instructions.size();
@@ -85,13 +81,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     for (const z80::layout &l : z80::layouts()) {
         for (const std::string &build : z80::builds()) {
             const std::string path = z80::binary_path(l.format, build, l.name);
-            FILE *f = std::fopen(path.c_str(), "rb");
-            if (!f) continue;   // a build without a source yet
-            z80::bytes code;
-            for (int c; (c = std::fgetc(f)) != EOF;) code.push_back(static_cast<std::uint8_t>(c));
-            std::fclose(f);
+            if (!zt::file_exists(path)) continue;   // a build without a source yet
+            z80::bytes code = zt::read_file(path);
             if (depackers().size() == MAX_DEPACKERS) fail("too many depackers", path);
-            if (code.empty() || code.size() > CODE_MAX) fail("no room for", path);
+            if (code.empty() || code.size() > z80::CODE_MAX) fail("no room for", path);
             const std::size_t size = code.size();
             depackers().push_back({&l, build, std::move(code), {l.options.begin(), l.options.end()}, std::vector<bool>(size)});
         }
@@ -109,20 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     depacker &d = depackers()[which];
     const z80::bytes input(data + 1, data + size);
 
-    zirp_fuzz::configure(d.options, false);
-    wrk.indata = zirp_fuzz::exact_copy(input.data(), input.size());
-    wrk.inlen = static_cast<ULONG>(input.size());
-    wrk.file_out = zirp_fuzz::scratch_output();
-    if (pack() != 1) fail("pack failed", std::to_string(input.size()) + " bytes");
-    const z80::bytes packed = zirp_fuzz::contents(wrk.file_out);
-    wrk.file_out = nullptr;
-    std::free(wrk.indata);
-    wrk.indata = nullptr;
-    wrk.inlen = 0;
-
-    LONG margin = 0;
-    if (!inplace_margin(packed.data(), static_cast<ULONG>(packed.size()), margin)) fail("no margin", "");
-    const auto where = z80::in_place(input.size(), packed.size(), margin);
+    const z80::bytes packed = zirp_fuzz::run(d.options, pack, "pack", input);
+    const auto where = z80::in_place(input.size(), packed.size(), last_pack_summary().margin);
     if (!where) return 0;   // the result does not fit beside the depacker
     std::memset(executed, 0, sizeof executed);
     const z80::run_result r = z80::run_depacker(d.code, packed, input, *where, interrupts,
@@ -131,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // would be a feature of its own, and libFuzzer's bookkeeping of tens of
     // thousands of them would take most of the time.
     for (std::size_t i = 0; i < d.code.size(); ++i) {
-        pc_counters[which][i] = executed[CODE_AT + i] != 0;
-        if (executed[CODE_AT + i]) d.reached[i] = true;
+        pc_counters[which][i] = executed[z80::CODE_AT + i] != 0;
+        if (executed[z80::CODE_AT + i]) d.reached[i] = true;
     }
-    if (!r.ok) fail((d.layout->format + "-" + d.build + "-" + d.layout->name).c_str(), r.failure);
+    if (!r.ok) fail(d.name().c_str(), r.failure);
     return 0;
 }

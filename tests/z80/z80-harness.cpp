@@ -1,7 +1,5 @@
 #include "z80-harness.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <z80ex/z80ex.h>
 
 #include <algorithm>
@@ -12,14 +10,12 @@
 #include <sstream>
 
 #include "support.h"
-#include "zirp-margin.h"
+#include "zirp-optimal.h"
 
 namespace z80 {
 
 namespace {
 
-constexpr unsigned CODE_AT = 0x0200;
-constexpr unsigned CODE_MAX = 0x0A00;
 constexpr unsigned STACK_LOW = 0x0C00;
 constexpr unsigned STACK_TOP = 0x1000;
 constexpr unsigned DATA_AT = 0x1000;
@@ -321,26 +317,9 @@ unsigned allowed_read_past(const std::vector<std::string> &options) {
 packed_file pack(const std::vector<std::string> &options, const bytes &data) {
     packed_file p;
     zt::configure(options);
-    {
-        // The packer's summary on standard error would drown the runs' reports.
-        std::fflush(stderr);
-        const int saved = dup(2), devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 2);
-        close(devnull);
-        p.packed = zt::pack_in_process(data, p.ok, &p.console);
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-    }
-    if (p.ok) {
-        LONG margin = 0;
-        if (!inplace_margin(p.packed.data(), static_cast<ULONG>(p.packed.size()), margin)) {
-            p.ok = false;
-            p.console += "the in-place margin cannot be computed: the stream does not decode\n";
-        } else {
-            p.margin = margin;
-        }
-    }
+    // Packing fails on a stream that does not decode again; the margin comes with it.
+    p.packed = zt::pack_in_process(data, p.ok, &p.console);
+    if (p.ok) p.margin = last_pack_summary().margin;
     return p;
 }
 

@@ -18,6 +18,10 @@ namespace z80 {
 
 using bytes = std::vector<std::uint8_t>;
 
+// Where the depacker's code runs, and how long it may be.
+constexpr unsigned CODE_AT = 0x0200;
+constexpr unsigned CODE_MAX = 0x0A00;
+
 // Where the packed file and the result lie: both inside the data area.
 struct placement {
     unsigned packed_at = 0;

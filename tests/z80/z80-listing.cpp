@@ -12,8 +12,6 @@ namespace z80 {
 
 namespace {
 
-constexpr unsigned CODE_AT = 0x0200;
-
 std::vector<std::string> read_lines(const std::string &path, bool &ok) {
     std::ifstream in(path);
     ok = static_cast<bool>(in);
